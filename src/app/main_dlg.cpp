@@ -1,0 +1,257 @@
+#include "app/main_dlg.h"
+
+#include <system_error>
+
+#include "app/about_dlg.h"
+#include "app/control_ids.h"
+#include "app/texts.h"
+
+namespace tav {
+
+using namespace main_ids;
+
+namespace {
+
+Control Button(int id, std::string caption, DialogRect rect, std::string tooltip = {},
+               std::string picture = {}) {
+    Control c;
+    c.id = id;
+    c.kind = ControlKind::Button;
+    c.caption = std::move(caption);
+    c.rect = rect;
+    c.tooltip = std::move(tooltip);
+    c.picture = std::move(picture);
+    return c;
+}
+
+Control Make(int id, ControlKind kind, std::string caption, DialogRect rect) {
+    Control c;
+    c.id = id;
+    c.kind = kind;
+    c.caption = std::move(caption);
+    c.rect = rect;
+    return c;
+}
+
+}  // namespace
+
+CMainDlg::CMainDlg(SessionSettings& settings, Ports ports)
+    : WindowModel(102, texts::kProgramCaption, 372, 236), settings_(settings), ports_(ports) {
+    AddControls();
+}
+
+CMainDlg::~CMainDlg() = default;
+
+void CMainDlg::AddControls() {
+    // The fourteen skinned buttons.  Their pictures are drawn by the front end; the picture
+    // name tells it which artwork to use.
+    Add(Button(kType, "Type", {7, 42, 50, 40}, "IC Type", "type"));
+    Add(Button(kLoad, "Load", {61, 42, 50, 40}, "Load H16 File", "load"));
+    Add(Button(kRead, "Read", {115, 42, 50, 40}, "Read IC", "read"));
+    Add(Button(kAuto, "AUTO", {250, 134, 115, 36}, "AUTO", "auto"));
+    Add(Button(kDownload, "Download to Buffer", {250, 52, 115, 22}, "Download to Buffer",
+               "download"));
+    Add(Button(kErase, "Erase", {250, 78, 26, 26}, "Erase", "erase"));
+    Add(Button(kBlank, "Blank", {279, 78, 26, 26}, "Blank Check", "blank"));
+    Add(Button(kProgram, "Program", {308, 78, 26, 26}, "Program", "program"));
+    Add(Button(kVerify, "Verify", {337, 78, 26, 26}, "Verify", "verify"));
+    Add(Button(kProject, "Project", {250, 176, 36, 16}, "Project File", "project"));
+    Add(Button(kSecurity, "Security", {289, 176, 36, 16}, "Security", "security"));
+    Add(Button(kOption, "Option", {328, 176, 37, 16}, "Option", "option"));
+    Add(Button(kAbout, "About", {250, 196, 56, 16}, "About", "about"));
+    Add(Button(kExit, "Exit", {309, 196, 56, 16}, "Exit", "exit"));
+
+    Control progress = Make(kProgress, ControlKind::Progress, "", {7, 213, 238, 8});
+    progress.colour = 0x007800;  // RGB(0, 120, 0)
+    Add(progress);
+
+    Control fileName = Make(kFileName, ControlKind::Edit, "", {7, 86, 238, 12});
+    fileName.readOnly = true;
+    Add(fileName);
+    Control hidden = Make(kHiddenEdit, ControlKind::Edit, "", {7, 224, 30, 10});
+    hidden.visible = false;
+    Add(hidden);
+    Add(Make(kTavChecksum, ControlKind::Static, "", {170, 42, 75, 18}));
+    Control detail = Make(kChecksumDetail, ControlKind::Static, "", {170, 62, 75, 20});
+    detail.multiline = true;
+    Add(detail);
+
+    // Process check boxes under the four process buttons, then the options.
+    Add(Make(kChkErase, ControlKind::CheckBox, "", {258, 106, 12, 10}));
+    Add(Make(kChkBlank, ControlKind::CheckBox, "", {287, 106, 12, 10}));
+    Add(Make(kChkProgram, ControlKind::CheckBox, "", {316, 106, 12, 10}));
+    Add(Make(kChkVerify, ControlKind::CheckBox, "", {345, 106, 12, 10}));
+    Add(Make(kChkRolling, ControlKind::CheckBox, "Rolling", {250, 120, 55, 10}));
+    Add(Make(kChkProtect, ControlKind::CheckBox, "Protect", {310, 120, 55, 10}));
+    Control runCont = Make(kRunCont, ControlKind::CheckBox, "Run Cont", {250, 224, 40, 10});
+    runCont.visible = false;
+    Add(runCont);
+
+    // Engineering controls, hidden until a service password shows them.
+    const struct {
+        int id;
+        const char* caption;
+    } engineering[] = {{kSwReset, "Sw Reset"}, {kTestMode, "TestM"},   {kTxInfo, "TxInfo"},
+                       {kTxBoard, "Tx Board"}, {kRxBoard, "Rx Board"}, {kReadOtp, "Read\nOTP"},
+                       {kRxInfo, "RxInfo"},    {kTrial, "Trial"},      {kConvert, "Convert"}};
+    int x = 41;
+    for (const auto& e : engineering) {
+        Control c = Button(e.id, e.caption, {x, 224, 34, 10});
+        c.visible = false;
+        Add(c);
+        x += 36;
+    }
+    Control config = Button(kConfiguration, "CONFIGURATION", {170, 4, 72, 32}, {},
+                            "res/Config 108x48.bmp");
+    config.visible = false;
+    Add(config);
+    Control devices = Make(kDeviceList, ControlKind::ComboBox, "", {92, 4, 60, 12});
+    devices.visible = false;
+    Add(devices);
+
+    Add(Make(kMessageList, ControlKind::ListBox, "", {7, 102, 238, 108}));
+    Add(Make(kCounter, ControlKind::Static, "", {250, 40, 115, 10}));
+    Add(Make(kLogo, ControlKind::Picture, "", {7, 4, 80, 34}));
+    Add(Make(kResultPicture, ControlKind::Picture, "", {250, 4, 115, 34}));
+    Control photo = Make(kWriterPhoto, ControlKind::Picture, "", {92, 4, 60, 34});
+    Add(photo);
+    Control eng = Make(kEngVersion, ControlKind::Static, "ENG. version", {170, 30, 72, 10});
+    eng.visible = false;
+    Add(eng);
+}
+
+void CMainDlg::Initialize() {
+    // The working folder, and the two folders the program writes into.  A missing Log folder
+    // would silently lose the production logs, so both are made when missing.
+    if (settings_.BaseFolder.empty()) {
+        std::error_code ec;
+        settings_.BaseFolder = std::filesystem::current_path(ec).string();
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(UserPath(), ec);
+    std::filesystem::create_directories(LogPath(), ec);
+
+    Control& progress = Ctl(kProgress);
+    progress.position = 0;
+
+    for (int id : {kChkBlank, kChkErase, kChkProgram, kChkVerify}) Ctl(id).checked = true;
+    for (int id : {kConfiguration, kTxBoard, kRxBoard, kReadOtp, kEngVersion, kConvert, kTrial,
+                   kTxInfo, kRxInfo, kTestMode})
+        Ctl(id).visible = false;
+
+    Ctl(kLogo).picture = "res/Tav logo 120x50.bmp";
+    Ctl(kResultPicture).picture = "res/Pass 165x60.bmp";
+    Ctl(kConfiguration).picture = "res/Config 108x48.bmp";
+
+    // The device notification: the bridge hands plug and unplug events to this window.
+    ports_.bridge.SetEventListener([this](DeviceEvent event) { OnDeviceChange(event); });
+    NotificationRegistered = true;
+
+    WriterHandle = kInvalidBridgeHandle;
+    Ctl(kWriterPhoto).visible = false;
+    NotifyChanged();
+
+    ListWriters();
+    RunUpdateCheck();
+
+    settings_.ReadBackActive = 0;
+    settings_.WriterReady = 1;
+}
+
+void CMainDlg::AddMessageLine(const std::string& line) {
+    Control& list = Ctl(kMessageList);
+    list.entries.push_back(line);
+    list.selection = static_cast<int>(list.entries.size()) - 1;
+    if (lineListener_) lineListener_(line);
+    NotifyChanged();
+}
+
+const std::vector<std::string>& CMainDlg::MessageLines() const {
+    return Ctl(kMessageList).entries;
+}
+
+bool CMainDlg::PromptForMissingStep() {
+    switch (settings_.StepState) {
+        case 0:
+            ports_.op.ShowMessage(texts::kPromptAssignType);
+            return true;
+        case 1:
+            ports_.op.ShowMessage(texts::kPromptPressLoad);
+            return true;
+        case 2:
+            ports_.op.ShowMessage(texts::kPromptDownload);
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool CMainDlg::RefuseWhenWriterNotReady(bool alsoShowBox) {
+    if (settings_.WriterReady) return false;
+    AddMessageLine(texts::kResetWriter);
+    if (alsoShowBox) ports_.op.ShowMessage(texts::kResetWriter);
+    return true;
+}
+
+void CMainDlg::Exit() {
+    // Every intermediate file in User goes; folders below it are left alone.
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(UserPath(), ec)) {
+        std::error_code fileError;
+        if (entry.is_regular_file(fileError)) std::filesystem::remove(entry.path(), fileError);
+    }
+    if (WriterHandle != kInvalidBridgeHandle) {
+        ports_.bridge.Close(WriterHandle);
+        WriterHandle = kInvalidBridgeHandle;
+    }
+    if (NotificationRegistered) {
+        ports_.bridge.SetEventListener({});
+        NotificationRegistered = false;
+    }
+    EndDialog(kIdCancel);
+}
+
+void CMainDlg::OnAbout() {
+    CAboutDlg about;
+    ports_.op.RunModal(about);
+}
+
+void CMainDlg::OnCommand(int id) {
+    switch (id) {
+        case kExit: Exit(); break;
+        case kProject: OnProject(); break;
+        case kSecurity: OnSecurity(); break;
+        case kOption: OnOption(); break;
+        case kAbout: OnAbout(); break;
+        case kConfiguration: OnConfiguration(); break;
+        case kType: OnType(); break;
+        case kLoad: OnLoad(); break;
+        case kRead: OnRead(); break;
+        case kDownload: OnDownload(); break;
+        case kAuto: OnAuto(); break;
+        case kErase:
+        case kBlank:
+        case kProgram:
+        case kVerify: OnProcessButton(id); break;
+        case kChkErase:
+        case kChkBlank:
+        case kChkProgram:
+        case kChkVerify:
+        case kChkRolling:
+        case kChkProtect:
+        case kRunCont: OnProcessCheck(id); break;
+        case kSwReset: OnSwReset(); break;
+        case kTestMode: OnTestMode(); break;
+        case kTxInfo: OnTxInfo(); break;
+        case kTxBoard: OnTxBoard(); break;
+        case kRxBoard: OnRxBoard(); break;
+        case kReadOtp: OnReadOtp(); break;
+        case kRxInfo: OnRxInfo(); break;
+        case kTrial: OnTrial(); break;
+        case kConvert: OnConvert(); break;
+        case kRelist: ListWriters(); break;
+        default: break;
+    }
+}
+
+}  // namespace tav

@@ -1,0 +1,107 @@
+#pragma once
+// The main window: message list, data area, process area and command buttons.  Every
+// operation of the program starts from one of its handlers.  The handlers of each feature
+// live in that feature's folder; this file holds the window itself.
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "app/ports.h"
+#include "app/session_settings.h"
+#include "app/window_model.h"
+
+namespace tav {
+
+class CMainDlg : public WindowModel {
+public:
+    struct Ports {
+        Operator& op;
+        Clock& clock;
+        Bridge& bridge;
+        RevisionSource* revisions = nullptr;  // none: the update check finds nothing
+    };
+
+    CMainDlg(SessionSettings& settings, Ports ports);
+    ~CMainDlg() override;
+
+    // Window initialisation, in the order the program has always done it.
+    void Initialize();
+
+    // Appends a line to the message list and selects it, so the newest line shows.
+    void AddMessageLine(const std::string& line);
+    // Lines as they are added (the command-line front end prints them).
+    void SetMessageLineListener(std::function<void(const std::string&)> listener) {
+        lineListener_ = std::move(listener);
+    }
+    const std::vector<std::string>& MessageLines() const;
+
+    // When StepState is below 3: shows the prompt for the step the operator must do next and
+    // returns true (the caller stops).  False when the processes may run.
+    bool PromptForMissingStep();
+    // When the Writer is not ready: adds "Please Reset Tav Writer !!" (and shows it in a
+    // message box when asked) and returns true (the caller stops).
+    bool RefuseWhenWriterNotReady(bool alsoShowBox = false);
+
+    // The device-change notification of the USB bridge (plug and unplug).
+    void OnDeviceChange(DeviceEvent event);
+
+    // The Exit sequence: empties User, closes the Writer handle, ends the window.
+    void Exit();
+
+    SessionSettings& Settings() { return settings_; }
+    Operator& Op() { return ports_.op; }
+    Clock& Time() { return ports_.clock; }
+    Bridge& Link() { return ports_.bridge; }
+    RevisionSource* Revisions() { return ports_.revisions; }
+
+    std::filesystem::path BasePath() const { return settings_.BaseFolder; }
+    std::filesystem::path UserPath() const { return BasePath() / "User"; }
+    std::filesystem::path LogPath() const { return BasePath() / "Log"; }
+
+    // The path of the loaded program file as the operator chose it.
+    std::string ProgramPath;
+    // The Writer handle; valid only inside one Writer operation.
+    BridgeHandle WriterHandle = kInvalidBridgeHandle;
+    // Whether the device notification is registered.
+    bool NotificationRegistered = false;
+
+protected:
+    void OnCommand(int id) override;
+    void CloseByFrame() override { Exit(); }
+
+private:
+    void AddControls();
+
+    // Feature handlers, each defined by the module that owns the feature.
+    void OnType();
+    void OnLoad();
+    void OnRead();
+    void OnAuto();
+    void OnDownload();
+    void OnProcessButton(int id);
+    void OnProcessCheck(int id);
+    void OnProject();
+    void OnSecurity();
+    void OnOption();
+    void OnAbout();
+    void OnConfiguration();
+    void OnSwReset();
+    void OnTestMode();
+    void OnTxInfo();
+    void OnTxBoard();
+    void OnRxBoard();
+    void OnReadOtp();
+    void OnRxInfo();
+    void OnTrial();
+    void OnConvert();
+    // Lists the Writers and connects to the first (window start, plug, unplug, command 1007).
+    void ListWriters();
+    // The update check at start.
+    void RunUpdateCheck();
+
+    SessionSettings& settings_;
+    Ports ports_;
+    std::function<void(const std::string&)> lineListener_;
+};
+
+}  // namespace tav

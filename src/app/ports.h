@@ -1,0 +1,119 @@
+#pragma once
+// The ports through which the core reaches the world outside it.  Front ends and adapters
+// implement them; tests implement them with scripted answers and a fake clock.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace tav {
+
+class WindowModel;
+
+// ---------------------------------------------------------------------------------------
+// Operator: everything that asks the person at the machine.
+struct FileDialogRequest {
+    bool open = true;              // open dialog; false: save dialog
+    std::string title;             // empty: the platform's default title
+    std::string filter;            // Windows filter text: "H16 Files (*.h16)|*.h16|All Files (*.*)|*.*||"
+    std::string defaultExtension;  // appended when the name typed has none
+    std::string initialName;
+    bool mustExist = false;        // open dialogs: the file must exist
+    bool overwritePrompt = false;  // save dialogs: ask before replacing a file
+};
+
+enum class DialogResult { Ok = 1, Cancel = 2 };
+
+class Operator {
+public:
+    virtual ~Operator() = default;
+    // A message box with one OK button.  An empty caption means the program's own caption.
+    virtual void ShowMessage(const std::string& text, const std::string& caption = {}) = 0;
+    virtual bool AskYesNo(const std::string& text, const std::string& caption = {}) = 0;
+    virtual bool AskOkCancel(const std::string& text, const std::string& caption = {}) = 0;
+    // The chosen path, or nothing when the operator cancelled.
+    virtual std::optional<std::string> ChooseFile(const FileDialogRequest& request) = 0;
+    // Runs a sub-dialog until one of its handlers ends it; returns how it ended.
+    virtual DialogResult RunModal(WindowModel& dialog) = 0;
+    // The wait cursor while the Writer works.
+    virtual void SetWaitCursor(bool on) = 0;
+    // Starts another program ("open" verb); false when it could not be started.
+    virtual bool Launch(const std::string& program) = 0;
+    // Lets the window repaint during a long operation (progress bar, message list).
+    virtual void Refresh() {}
+};
+
+// Shows the wait cursor for the life of the object.
+class WaitCursor {
+public:
+    explicit WaitCursor(Operator& op) : op_(op) { op_.SetWaitCursor(true); }
+    ~WaitCursor() { op_.SetWaitCursor(false); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    Operator& op_;
+};
+
+// ---------------------------------------------------------------------------------------
+// Clock: local time and waiting.  Tests and the virtual Writer use a clock that never sleeps.
+struct LocalTime {
+    int year = 1970;  // four digits
+    int month = 1;    // 1..12
+    int day = 1;      // 1..31
+    int hour = 0, minute = 0, second = 0;
+    int weekday = 4;  // 0 = Sunday
+    int yearDay = 0;  // 0..365
+};
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual LocalTime Now() = 0;
+    virtual void Sleep(std::chrono::milliseconds duration) = 0;
+    // A monotonic time for bounding loops; advances with Sleep on a virtual clock.
+    virtual std::chrono::milliseconds Monotonic() = 0;
+};
+
+// ---------------------------------------------------------------------------------------
+// Bridge: the eight operations of the USB bridge library.  0 is success and the only status
+// the program tests; a closed handle is -1.
+using BridgeStatus = int;
+using BridgeHandle = std::int32_t;
+constexpr BridgeStatus kBridgeSuccess = 0;
+constexpr BridgeHandle kInvalidBridgeHandle = -1;
+
+enum class DeviceEvent { Arrival, Removal };
+
+class Bridge {
+public:
+    virtual ~Bridge() = default;
+    virtual BridgeStatus GetNumDevices(std::uint32_t& count) = 0;
+    virtual BridgeStatus GetProductString(std::uint32_t index, std::string& text) = 0;
+    virtual BridgeStatus Open(std::uint32_t index, BridgeHandle& handle) = 0;
+    virtual BridgeStatus Close(BridgeHandle handle) = 0;
+    virtual BridgeStatus Read(BridgeHandle handle, std::uint8_t* buffer, std::uint32_t wanted,
+                              std::uint32_t& got) = 0;
+    virtual BridgeStatus Write(BridgeHandle handle, const std::uint8_t* buffer,
+                               std::uint32_t size, std::uint32_t& written) = 0;
+    virtual BridgeStatus SetTimeouts(std::uint32_t readMs, std::uint32_t writeMs) = 0;
+    virtual BridgeStatus GetTimeouts(std::uint32_t& readMs, std::uint32_t& writeMs) = 0;
+    // Plug and unplug events.  The listener is called on the window's thread, from
+    // DeliverEvents, never from a thread of the adapter's own.
+    virtual void SetEventListener(std::function<void(DeviceEvent)> listener) = 0;
+    // Hands pending events to the listener; the front end calls it from its event loop.
+    virtual void DeliverEvents() {}
+};
+
+// ---------------------------------------------------------------------------------------
+// RevisionSource: reads the release revision text for the update check.
+class RevisionSource {
+public:
+    virtual ~RevisionSource() = default;
+    // At most maxBytes of the text at address, or nothing on any failure.
+    virtual std::optional<std::string> Read(const std::string& address,
+                                            std::size_t maxBytes = 400) = 0;
+};
+
+}  // namespace tav

@@ -1,0 +1,18 @@
+#pragma once
+// Values the program must not carry built in: service passwords, access codes, hidden words,
+// default keys and the update address.  They are read from "tavwriter.ini", section
+// [Service], in the working folder; a missing key gives the value the program has always
+// used, so an installation without the file behaves as before.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace tav {
+
+inline constexpr char kServiceSettingsFile[] = "tavwriter.ini";
+inline constexpr char kServiceSection[] = "Service";
+
+std::string ServiceSetting(const std::filesystem::path& baseFolder, std::string_view key,
+                           std::string_view fallback);
+
+}  // namespace tav

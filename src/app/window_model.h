@@ -1,0 +1,127 @@
+#pragma once
+// The model of one window: its controls, numbered as in the dialog template, and the handlers
+// that act on them.  Front ends render the controls and forward what the operator does
+// through Click, Type and Select; they never change the settings record themselves.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tav {
+
+enum class ControlKind {
+    Button,         // push button (also the skinned picture buttons)
+    CheckBox,       // check box; a click toggles it before the handler runs
+    Radio,          // radio button; a click checks it and clears the others of its group
+    Edit,           // single-line edit
+    Static,         // text
+    ComboBox,       // drop-down list
+    ListBox,        // message list and other lists
+    ListView,       // report-style list with coloured rows
+    Progress,       // progress bar 0..100
+    Picture,        // picture from a file
+    GroupBox,       // frame with a caption
+    Custom,         // painted by the front end (pin drawing, model name)
+};
+
+// Position in dialog units, as in the dialog template.
+struct DialogRect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+struct Control {
+    int id = 0;
+    ControlKind kind = ControlKind::Static;
+    std::string caption;
+    DialogRect rect;
+    std::string tooltip;
+    bool visible = true;
+    bool enabled = true;
+    bool checked = false;
+    std::string text;                  // edit and static text
+    std::vector<std::string> entries;  // combo box, list box and list view rows
+    int selection = -1;                // selected entry, -1 none
+    int position = 0;                  // progress bar position
+    std::string picture;               // picture file, relative to the working folder
+    int group = 0;                     // radio group
+    bool password = false;             // edit that hides what is typed
+    bool multiline = false;            // edit or static with several lines
+    bool readOnly = false;
+    std::uint32_t colour = 0;          // 0xRRGGBB text colour where the window sets one
+    std::vector<std::uint32_t> rowColours;  // list view: text colour per row
+};
+
+class WindowModel {
+public:
+    WindowModel(int templateId, std::string caption, int widthDlu, int heightDlu);
+    virtual ~WindowModel() = default;
+    WindowModel(const WindowModel&) = delete;
+    WindowModel& operator=(const WindowModel&) = delete;
+
+    int TemplateId() const { return templateId_; }
+    const std::string& Caption() const { return caption_; }
+    int WidthDlu() const { return width_; }
+    int HeightDlu() const { return height_; }
+
+    const std::vector<Control>& Controls() const { return controls_; }
+    // The control with this id; throws std::out_of_range for an unknown id.
+    Control& Ctl(int id);
+    const Control& Ctl(int id) const;
+    bool Has(int id) const;
+
+    // --- What the operator does (front ends and scripts call these) ---------------------
+    // A button, check box or radio button is clicked.  A disabled or hidden control ignores it.
+    void Click(int id);
+    // The operator changes an edit's text.
+    void Type(int id, const std::string& text);
+    // The operator picks an entry of a combo box or list.
+    void Select(int id, int index);
+    // A command that has no control of its own (a menu entry, a command id).
+    void Command(int id) { OnCommand(id); }
+    // The window is opened (dialog initialisation) and closed by its frame (Escape, close box).
+    virtual void Open() {}
+    virtual void CloseByFrame() { EndDialog(2); }
+
+    // --- Modal state -----------------------------------------------------------------------
+    bool Ended() const { return ended_; }
+    int Result() const { return result_; }
+    void EndDialog(int result);
+    void Reopen() { ended_ = false; }
+
+    // --- Change notification ----------------------------------------------------------------
+    // Called after any change of a control; the front end redraws.
+    void SetChangeListener(std::function<void()> listener) { changed_ = std::move(listener); }
+    void NotifyChanged();
+
+    // --- Helpers for handlers -----------------------------------------------------------------
+    void SetText(int id, const std::string& text);
+    const std::string& Text(int id) const { return Ctl(id).text; }
+    void SetChecked(int id, bool checked);
+    bool Checked(int id) const { return Ctl(id).checked; }
+    void Show(int id, bool visible);
+    void Enable(int id, bool enabled);
+    void SetEntries(int id, std::vector<std::string> entries);
+    void SetSelection(int id, int index);
+
+protected:
+    Control& Add(Control control);
+    // Handlers, one per control; the base does nothing.
+    virtual void OnCommand(int /*id*/) {}
+    virtual void OnEditChange(int /*id*/) {}
+    virtual void OnSelectionChange(int /*id*/) {}
+
+private:
+    int templateId_;
+    std::string caption_;
+    int width_, height_;
+    std::vector<Control> controls_;
+    std::function<void()> changed_;
+    bool ended_ = false;
+    int result_ = 0;
+};
+
+// Standard dialog results (as the frameworks number them).
+constexpr int kIdOk = 1;
+constexpr int kIdCancel = 2;
+
+}  // namespace tav

@@ -1,0 +1,174 @@
+#include "cli/run_cli.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "app/main_dlg.h"
+#include "app/session_settings.h"
+#include "app/texts.h"
+#include "cli/cli_operator.h"
+#include "cli/steps.h"
+#include "cli/writer_choice.h"
+
+namespace tav::cli {
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitStepFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitPieceFailed = 3;
+
+std::string Usage() {
+    std::string text =
+        "Usage: tavwriter-cli [OPTIONS] STEP [STEP ...]\n"
+        "Runs one Tav Writer session without a window: each STEP presses the buttons an\n"
+        "operator would press.\n"
+        "\n"
+        "Options:\n"
+        "  --workdir DIR           working folder (User, Log, res, writer.cfg); default: .\n"
+        "  --writer usb|sim        a real Writer over USB (default) or the virtual Writer\n"
+        "  --answer yes|no         answer to every Yes/No and OK/Cancel question (default yes)\n"
+        "  --security FIELD:TEXT,...  fill the security dialog whenever it opens (pnsa, pcsa,\n"
+        "                          password, e16key, appkey, blpassword, ocdpassword)\n";
+    text += SimOptionsHelp();
+    text +=
+        "  --help                  this text\n"
+        "  --version               the program's version\n"
+        "\n"
+        "Steps:\n";
+    for (const auto& [name, info] : StepTable()) text += "  " + info.usage + "\n";
+    text +=
+        "\n"
+        "Standard output: every message-list line.  Standard error: message boxes (box: TEXT),\n"
+        "questions (ask: TEXT -> yes|no) and failed steps (step failed: STEP).\n"
+        "Exit status: 0 all steps succeeded, 1 a step failed, 2 wrong command line,\n"
+        "3 a piece failed.\n";
+    return text;
+}
+
+// Takes the value of an option given as "--name VALUE" or "--name=VALUE".
+bool TakeValue(const std::vector<std::string>& args, std::size_t& i, const std::string& inline_,
+               bool hasInline, std::string& value) {
+    if (hasInline) {
+        value = inline_;
+        return true;
+    }
+    if (i + 1 >= args.size()) return false;
+    value = args[++i];
+    return true;
+}
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    CliOptions options;
+    std::vector<std::string> steps;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg.rfind("--", 0) != 0) {
+            steps.push_back(arg);
+            continue;
+        }
+        const auto eq = arg.find('=');
+        const std::string name = arg.substr(0, eq);
+        const bool hasInline = eq != std::string::npos;
+        const std::string inlineValue = hasInline ? arg.substr(eq + 1) : std::string();
+        std::string value;
+        if (name == "--help") {
+            out << Usage();
+            return kExitOk;
+        }
+        if (name == "--version") {
+            out << "tavwriter-cli " << texts::kProgramVersion << "\n";
+            return kExitOk;
+        }
+        if (!TakeValue(args, i, inlineValue, hasInline, value)) {
+            err << "tavwriter-cli: " << name << " needs a value\n";
+            return kExitUsage;
+        }
+        if (name == "--workdir") {
+            options.workdir = value;
+        } else if (name == "--writer") {
+            if (value != "usb" && value != "sim") {
+                err << "tavwriter-cli: --writer takes usb or sim\n";
+                return kExitUsage;
+            }
+            options.writer = value;
+        } else if (name == "--answer") {
+            if (value != "yes" && value != "no") {
+                err << "tavwriter-cli: --answer takes yes or no\n";
+                return kExitUsage;
+            }
+            options.answerYes = value == "yes";
+        } else if (name == "--security") {
+            options.securityGiven = true;
+            for (const std::string& item : SplitList(value)) {
+                const auto colon = item.find(':');
+                if (colon == std::string::npos) {
+                    err << "tavwriter-cli: --security takes FIELD:TEXT items\n";
+                    return kExitUsage;
+                }
+                options.security.emplace_back(item.substr(0, colon), item.substr(colon + 1));
+            }
+        } else if (name.rfind("--sim-", 0) == 0) {
+            options.sim[name.substr(6)] = value;
+        } else {
+            err << "tavwriter-cli: unknown option " << name << "\n";
+            return kExitUsage;
+        }
+    }
+    if (steps.empty()) {
+        err << "tavwriter-cli: no step given; see --help\n";
+        return kExitUsage;
+    }
+    for (const std::string& word : steps) {
+        if (!StepTable().count(ParseStep(word).name)) {
+            err << "tavwriter-cli: unknown step " << word << "\n";
+            return kExitUsage;
+        }
+    }
+
+    std::error_code ec;
+    std::filesystem::path workdir = std::filesystem::absolute(options.workdir, ec);
+    if (ec || !std::filesystem::is_directory(workdir, ec)) {
+        err << "tavwriter-cli: the working folder " << options.workdir << " does not exist\n";
+        return kExitUsage;
+    }
+
+    WriterChoice writer = ChooseWriter(options);
+    if (!writer.error.empty()) {
+        err << "tavwriter-cli: " << writer.error << "\n";
+        return kExitUsage;
+    }
+
+    SessionSettings settings;
+    settings.BaseFolder = workdir.string();
+    CliOperator op(err, options.answerYes);
+    CMainDlg main(settings, CMainDlg::Ports{op, *writer.clock, *writer.bridge, nullptr});
+    main.SetMessageLineListener([&out](const std::string& line) {
+        out << line << "\n";
+        out.flush();
+    });
+    main.Initialize();
+
+    StepContext context{main, settings, op, options};
+    bool pieceFailed = false;
+    for (const std::string& word : steps) {
+        const Step step = ParseStep(word);
+        StepOutcome outcome = StepOutcome::Failed;
+        try {
+            outcome = StepTable().at(step.name).handler(context, step);
+        } catch (const std::exception& e) {
+            err << "tavwriter-cli: " << e.what() << "\n";
+        }
+        if (outcome == StepOutcome::Failed) {
+            err << "step failed: " << word << "\n";
+            return kExitStepFailed;
+        }
+        if (outcome == StepOutcome::PieceFailed) pieceFailed = true;
+    }
+    return pieceFailed ? kExitPieceFailed : kExitOk;
+}
+
+}  // namespace tav::cli

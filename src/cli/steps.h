@@ -1,0 +1,66 @@
+#pragma once
+// The steps of tavwriter-cli.  Each feature registers its steps with a StepRegistrar in its
+// own file; a step presses buttons of the window models exactly as an operator would.
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/main_dlg.h"
+#include "app/session_settings.h"
+#include "cli/cli_operator.h"
+
+namespace tav::cli {
+
+struct CliOptions {
+    std::string workdir = ".";
+    std::string writer = "usb";
+    bool answerYes = true;
+    // --security FIELD:TEXT,... in order.
+    std::vector<std::pair<std::string, std::string>> security;
+    bool securityGiven = false;
+    // --sim-NAME VALUE options, for the virtual Writer.
+    std::map<std::string, std::string> sim;
+};
+
+enum class StepOutcome {
+    Ok,           // the step succeeded
+    Failed,       // the step did not succeed: the run stops with status 1
+    PieceFailed,  // the step ran and at least one piece failed: status 3 at the end
+};
+
+struct StepContext {
+    CMainDlg& main;
+    SessionSettings& settings;
+    CliOperator& op;
+    const CliOptions& options;
+};
+
+struct Step {
+    std::string name;     // "load" for "load=FILE"
+    std::string value;    // the text after '='
+    bool hasValue = false;
+};
+
+using StepHandler = std::function<StepOutcome(StepContext&, const Step&)>;
+
+struct StepInfo {
+    StepHandler handler;
+    std::string usage;  // one line for --help, e.g. "load=FILE      Load button"
+};
+
+std::map<std::string, StepInfo>& StepTable();
+
+struct StepRegistrar {
+    StepRegistrar(const std::string& name, std::string usage, StepHandler handler) {
+        StepTable()[name] = StepInfo{std::move(handler), std::move(usage)};
+    }
+};
+
+// Splits "NAME=VALUE".
+Step ParseStep(const std::string& word);
+// Splits a comma-separated list.
+std::vector<std::string> SplitList(const std::string& text, char separator = ',');
+
+}  // namespace tav::cli

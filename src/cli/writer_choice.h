@@ -1,0 +1,22 @@
+#pragma once
+// Chooses the Writer the session talks to: a real one over USB or the virtual Writer.
+#include <memory>
+#include <string>
+
+#include "app/ports.h"
+#include "cli/steps.h"
+
+namespace tav::cli {
+
+struct WriterChoice {
+    std::unique_ptr<Bridge> bridge;
+    std::unique_ptr<Clock> clock;
+    std::string error;  // not empty: the options are wrong (exit status 2)
+};
+
+WriterChoice ChooseWriter(const CliOptions& options);
+
+// The --help lines of the virtual Writer's options.
+std::string SimOptionsHelp();
+
+}  // namespace tav::cli

@@ -1,0 +1,212 @@
+#include "common/ini_file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
+namespace tav {
+
+namespace {
+
+std::string_view Trim(std::string_view s) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// For a "key=value" line: the key, trimmed.
+std::optional<std::string_view> KeyOf(std::string_view line) {
+    const std::string_view trimmed = Trim(line);
+    if (trimmed.empty() || trimmed.front() == ';' || trimmed.front() == '[') return std::nullopt;
+    const auto eq = line.find('=');
+    if (eq == std::string_view::npos) return std::nullopt;
+    return Trim(line.substr(0, eq));
+}
+
+// The value of a "key=value" line, blanks removed, and one pair of enclosing quotes removed
+// as the profile functions do.
+std::string ValueOf(std::string_view line) {
+    std::string_view value = Trim(line.substr(line.find('=') + 1));
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    return std::string(value);
+}
+
+std::optional<std::string_view> HeaderOf(std::string_view line) {
+    const std::string_view trimmed = Trim(line);
+    if (trimmed.size() < 2 || trimmed.front() != '[') return std::nullopt;
+    const auto close = trimmed.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    return Trim(trimmed.substr(1, close - 1));
+}
+
+}  // namespace
+
+IniDocument IniDocument::Parse(std::string_view text) {
+    IniDocument doc;
+    std::string current;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view raw = text.substr(start, end - start);
+        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+        Line line{std::string(raw), current, false};
+        if (auto header = HeaderOf(raw)) {
+            current = std::string(*header);
+            line.section = current;
+            line.header = true;
+        }
+        doc.lines_.push_back(std::move(line));
+        start = end + 1;
+    }
+    return doc;
+}
+
+IniDocument IniDocument::Load(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    std::ostringstream content;
+    content << in.rdbuf();
+    return Parse(content.str());
+}
+
+int IniDocument::FindKey(std::string_view section, std::string_view key) const {
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const Line& line = lines_[i];
+        if (line.header || !SameName(line.section, section)) continue;
+        const auto name = KeyOf(line.text);
+        if (name && SameName(*name, key)) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+std::optional<std::string> IniDocument::Get(std::string_view section, std::string_view key) const {
+    const int i = FindKey(section, key);
+    if (i < 0) return std::nullopt;
+    return ValueOf(lines_[static_cast<std::size_t>(i)].text);
+}
+
+bool IniDocument::HasSection(std::string_view section) const {
+    return std::any_of(lines_.begin(), lines_.end(),
+                       [&](const Line& l) { return l.header && SameName(l.section, section); });
+}
+
+std::vector<std::string> IniDocument::Keys(std::string_view section) const {
+    std::vector<std::string> keys;
+    bool inside = false;
+    for (const Line& line : lines_) {
+        if (line.header) {
+            inside = SameName(line.section, section);
+            continue;
+        }
+        if (!inside) continue;
+        if (auto name = KeyOf(line.text)) keys.emplace_back(*name);
+    }
+    return keys;
+}
+
+void IniDocument::Set(std::string_view section, std::string_view key, std::string_view value) {
+    std::string text = std::string(key) + "=" + std::string(value);
+    const int found = FindKey(section, key);
+    if (found >= 0) {
+        lines_[static_cast<std::size_t>(found)].text = std::move(text);
+        return;
+    }
+    // Append after the last key line of the section (blank lines after it stay after it).
+    int header = -1;
+    for (std::size_t i = 0; i < lines_.size(); ++i)
+        if (lines_[i].header && SameName(lines_[i].section, section)) {
+            header = static_cast<int>(i);
+            break;
+        }
+    if (header < 0) {
+        lines_.push_back(Line{"[" + std::string(section) + "]", std::string(section), true});
+        lines_.push_back(Line{std::move(text), std::string(section), false});
+        return;
+    }
+    std::size_t insertAt = static_cast<std::size_t>(header) + 1;
+    for (std::size_t i = insertAt; i < lines_.size() && !lines_[i].header; ++i)
+        if (!Trim(lines_[i].text).empty()) insertAt = i + 1;
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt),
+                  Line{std::move(text), lines_[static_cast<std::size_t>(header)].section, false});
+}
+
+bool IniDocument::Remove(std::string_view section, std::string_view key) {
+    const int found = FindKey(section, key);
+    if (found < 0) return false;
+    lines_.erase(lines_.begin() + found);
+    return true;
+}
+
+std::string IniDocument::Text() const {
+    std::string text;
+    for (const Line& line : lines_) {
+        text += line.text;
+        text += "\r\n";
+    }
+    return text;
+}
+
+bool IniDocument::Save(const std::filesystem::path& path) const {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    const std::string text = Text();
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    return static_cast<bool>(out);
+}
+
+bool WriteProfileString(const std::filesystem::path& file, std::string_view section,
+                        std::string_view key, std::string_view value) {
+    IniDocument doc = IniDocument::Load(file);
+    doc.Set(section, key, value);
+    return doc.Save(file);
+}
+
+std::string ReadProfileString(const std::filesystem::path& file, std::string_view section,
+                              std::string_view key, std::string_view fallback, std::size_t size) {
+    if (size == 0) return {};
+    std::string value = IniDocument::Load(file).Get(section, key).value_or(std::string(fallback));
+    if (value.size() > size - 1) value.resize(size - 1);
+    return value;
+}
+
+std::uint32_t ProfileIntFromText(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    std::uint32_t value = 0;
+    if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+        for (i += 2; i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])); ++i)
+            value = value * 16u + (std::isdigit(static_cast<unsigned char>(text[i]))
+                                       ? static_cast<std::uint32_t>(text[i] - '0')
+                                       : static_cast<std::uint32_t>(
+                                             std::tolower(static_cast<unsigned char>(text[i])) -
+                                             'a' + 10));
+    } else {
+        for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
+            value = value * 10u + static_cast<std::uint32_t>(text[i] - '0');
+    }
+    return negative ? 0u - value : value;
+}
+
+std::uint32_t ReadProfileInt(const std::filesystem::path& file, std::string_view section,
+                             std::string_view key, std::uint32_t fallback) {
+    const auto value = IniDocument::Load(file).Get(section, key);
+    return value ? ProfileIntFromText(*value) : fallback;
+}
+
+}  // namespace tav

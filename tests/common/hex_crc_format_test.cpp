@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "common/cformat.h"
+#include "common/crc16.h"
+#include "common/hex_text.h"
+
+namespace tav {
+namespace {
+
+TEST(HexText, DigitsAndBytes) {
+    const struct {
+        const char* text;
+        unsigned value;
+    } bytes[] = {
+        {"00", 0x00}, {"fF", 0xFF}, {"A5", 0xA5},
+        {"G0", (255 * 16 + 0) % 256},   // an invalid digit reads as 255, no error
+        {"1", (1 * 16 + 255) % 256},    // the terminator is read as the second digit
+        {"123", 0x12},
+    };
+    for (const auto& c : bytes) EXPECT_EQ(HexByte(c.text), c.value) << c.text;
+    EXPECT_THROW(HexByte(""), std::invalid_argument);
+}
+
+TEST(HexText, Words) {
+    EXPECT_EQ(HexWord("FFFF"), 0xFFFFu);
+    EXPECT_EQ(HexWord("e000"), 0xE000u);
+    EXPECT_EQ(HexWord("123"), 0x123u * 16 + 255);  // terminator as the fourth digit
+    EXPECT_EQ(HexWord("Z000"), 255u * 4096);        // not limited to 16 bits
+    EXPECT_THROW(HexWord("12"), std::invalid_argument);
+    EXPECT_THROW(HexWord(""), std::invalid_argument);
+}
+
+TEST(Crc16Xmodem, CheckValue) {
+    const char* text = "123456789";
+    EXPECT_EQ(Crc16Xmodem(reinterpret_cast<const std::uint8_t*>(text), 9), 0x31C3);
+    EXPECT_EQ(Crc16Xmodem(nullptr, 0), 0);
+    // Feeding in two pieces gives the same value.
+    const auto* data = reinterpret_cast<const std::uint8_t*>(text);
+    EXPECT_EQ(Crc16Xmodem(data + 4, 5, Crc16Xmodem(data, 4)), 0x31C3);
+}
+
+TEST(Format, CFormats) {
+    EXPECT_EQ(Format("%4d", 7), "   7");
+    EXPECT_EQ(Format("0x%.6X", 0xABCu), "0x000ABC");
+    EXPECT_EQ(Format("%-6s|", "ab"), "ab    |");
+    EXPECT_EQ(Format("%s", std::string(5000, 'x').c_str()).size(), 5000u);
+}
+
+}  // namespace
+}  // namespace tav
