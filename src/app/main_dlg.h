@@ -65,6 +65,15 @@ public:
     // Whether the device notification is registered.
     bool NotificationRegistered = false;
 
+    // Production run: a new log at each Download to Buffer; one line per piece, counted.
+    void OpenProductionLog();
+    void LogPiece(bool pass, std::uint8_t code);
+    // Runs the selected processes on the chip in the Writer's socket (AUTO and the process
+    // buttons); counts and logs the piece when it ran.
+    void RunProcesses();
+    // The operator has been told that the current production log is not being written.
+    bool LogWarningShown = false;
+
 protected:
     void OnCommand(int id) override;
     void CloseByFrame() override { Exit(); }
@@ -98,6 +107,8 @@ private:
     void ListWriters();
     // The update check at start.
     void RunUpdateCheck();
+    // Tells the operator, once per log, that the production log is not being written.
+    void WarnLogNotWritten();
 
     SessionSettings& settings_;
     Ports ports_;

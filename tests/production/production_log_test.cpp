@@ -1,0 +1,89 @@
+#include "production/production_log.h"
+
+#include <gtest/gtest.h>
+
+#include "app/control_ids.h"
+#include "support/main_window_fixture.h"
+
+namespace tav {
+namespace {
+
+using namespace main_ids;
+
+TEST(ProductionLog, FileNameIsTheLocalTimeOfTheDownload) {
+    EXPECT_EQ(ProductionLogName(LocalTime{2025, 3, 2, 9, 5, 3}), "log_20250302090503.txt");
+    EXPECT_EQ(ProductionLogName(LocalTime{2024, 12, 31, 23, 59, 59}), "log_20241231235959.txt");
+}
+
+TEST(ProductionLog, LinesAreTabSeparatedWithLineFeeds) {
+    EXPECT_EQ(
+        ProductionLogHeader("KR3579", 0x0A),
+        "Product : KR3579\nTav CheckSum = 0x0A\n\n#\t\tDate\t\tTime\t\tResult\t\tErrorCode\n");
+    EXPECT_EQ(ProductionLogHeader("VT5200 ", 0x1234567),
+              "Product : VT5200 \nTav CheckSum = "
+              "0x1234567\n\n#\t\tDate\t\tTime\t\tResult\t\tErrorCode\n");
+    EXPECT_EQ(ProductionLogLine(1, LocalTime{2025, 3, 2, 9, 5, 3}, true, 0),
+              "000001\t2025/03/02\t 9:05:03\tPass\t\t0x 0\n");
+    EXPECT_EQ(ProductionLogLine(123456, LocalTime{2025, 11, 22, 14, 0, 59}, false, 0x1F),
+              "123456\t2025/11/22\t14:00:59\tFail\t\t0x1F\n");
+    EXPECT_EQ(ProductionCounterText(1, 1), "PASS: 1 pcs / FAIL: 1 pcs");
+}
+
+class ProductionLogWindow : public ::testing::Test, public test::MainWindowFixture {
+  protected:
+    void SetUp() override {
+        std::filesystem::create_directories(dir / "Log");
+        settings.ProductName = "KR3579";
+        settings.gH16_Checksum = 0x00FF00;
+        settings.gInfo_Checksum = 0x0000AB;
+    }
+};
+
+TEST_F(ProductionLogWindow, TwoPiecesAreCountedAndLogged) {
+    main.OpenProductionLog();
+    EXPECT_EQ(settings.LogFilePath, (dir / "Log" / "log_20261213093015.txt").string());
+    main.LogPiece(true, 0x00);
+    clock.Sleep(std::chrono::seconds(2));
+    main.LogPiece(false, 0x0D);
+    EXPECT_EQ(test::ReadFile(settings.LogFilePath),
+              "Product : KR3579\n"
+              "Tav CheckSum = 0xFFAB\n\n"
+              "#\t\tDate\t\tTime\t\tResult\t\tErrorCode\n"
+              "000001\t2026/12/13\t 9:30:15\tPass\t\t0x 0\n"
+              "000002\t2026/12/13\t 9:30:17\tFail\t\t0x D\n");
+    EXPECT_EQ(settings.PassCount, 1);
+    EXPECT_EQ(settings.FailCount, 1);
+    EXPECT_EQ(main.Text(kCounter), "PASS: 1 pcs / FAIL: 1 pcs");
+    EXPECT_TRUE(main.MessageLines().empty());
+}
+
+TEST_F(ProductionLogWindow, ANewLogReplacesAFileOfTheSameName) {
+    test::WriteFile(dir / "Log" / "log_20261213093015.txt", "old content\n");
+    main.OpenProductionLog();
+    EXPECT_EQ(test::ReadFile(settings.LogFilePath).rfind("Product : KR3579\n", 0), 0u);
+    EXPECT_EQ(test::ReadFile(settings.LogFilePath).find("old"), std::string::npos);
+}
+
+// A production line must learn that its log is incomplete, but the run goes on.
+TEST_F(ProductionLogWindow, AnUnwritableLogIsReportedOnceAndTheCountersStillMove) {
+    std::filesystem::remove_all(dir / "Log");
+    main.OpenProductionLog();
+    main.LogPiece(true, 0);
+    main.LogPiece(false, 4);
+    const std::string warning =
+        "!!! The production log is not being written: " + settings.LogFilePath;
+    EXPECT_EQ(main.MessageLines(), std::vector<std::string>{warning});
+    EXPECT_EQ(settings.PassCount, 1);
+    EXPECT_EQ(settings.FailCount, 1);
+    EXPECT_EQ(main.Text(kCounter), "PASS: 1 pcs / FAIL: 1 pcs");
+
+    // The next log is a new file: its failure is reported again.
+    clock.Sleep(std::chrono::seconds(1));
+    main.OpenProductionLog();
+    EXPECT_EQ(main.MessageLines().size(), 2u);
+    EXPECT_EQ(main.MessageLines().back(),
+              "!!! The production log is not being written: " + settings.LogFilePath);
+}
+
+}  // namespace
+}  // namespace tav
