@@ -4,7 +4,7 @@ namespace tav {
 
 namespace {
 
-void PutHighFirst(AutoRequest& request, std::size_t at, std::uint32_t value) {
+void PutHighFirst(link::Request<10>& request, std::size_t at, std::uint32_t value) {
     request[at] = static_cast<std::uint8_t>(value >> 8);
     request[at + 1] = static_cast<std::uint8_t>(value);
 }
@@ -18,19 +18,17 @@ std::uint32_t AutoExpectedChecksum(const SessionSettings& settings) {
     return sum;
 }
 
-AutoRequest BuildAutoCommand(const SessionSettings& settings) {
-    AutoRequest request{};
-    request[0] = kAutoCommandCode;
-    request[1] = settings.gDeviceType;
-    PutHighFirst(request, 2, settings.gRomSize);
-    PutHighFirst(request, 4, settings.gInfoSize);
-    PutHighFirst(request, 6, settings.gChkProcess);
-    PutHighFirst(request, 8, AutoExpectedChecksum(settings));
-    return request;
-}
-
-std::uint32_t AutoReplyTimeoutMs(const SessionSettings& settings) {
-    return static_cast<std::uint32_t>(settings.PowerOnDelay + 9) * 1000u;
+link::cmd::Auto AutoCommandFor(const SessionSettings& settings) {
+    link::cmd::Auto command;
+    // Unlike the rest of the command table, the 16-bit fields go high byte first.
+    command.request = {link::cmd::Auto::kCode, settings.gDeviceType};
+    PutHighFirst(command.request, 2, settings.gRomSize);
+    PutHighFirst(command.request, 4, settings.gInfoSize);
+    PutHighFirst(command.request, 6, settings.gChkProcess);
+    PutHighFirst(command.request, 8, AutoExpectedChecksum(settings));
+    // The Writer powers the chip up and waits the power-on delay before it starts.
+    command.replyTimeoutMs = static_cast<std::uint32_t>(settings.PowerOnDelay + 9) * 1000u;
+    return command;
 }
 
 }  // namespace tav

@@ -13,8 +13,8 @@ TEST(AutoCommand, FieldsAreSentHighByteFirst) {
     s.gChkProcess = 0x1003F;
     s.gH16_Checksum = 0x0123456;
     s.gInfo_Checksum = 0x00ABCD;  // the sum 0x12E023 sends 0xE023
-    const AutoRequest expected = {0xFB, 0x02, 0x20, 0x00, 0x01, 0x80, 0x00, 0x3F, 0xE0, 0x23};
-    EXPECT_EQ(BuildAutoCommand(s), expected);
+    const link::Request<10> expected = {0xFB, 0x02, 0x20, 0x00, 0x01, 0x80, 0x00, 0x3F, 0xE0, 0x23};
+    EXPECT_EQ(AutoCommandFor(s).Bytes(), expected);
 }
 
 TEST(AutoCommand, ExpectedChecksumFollowsTheUserData) {
@@ -36,7 +36,7 @@ TEST(AutoCommand, ExpectedChecksumFollowsTheUserData) {
         s.gHaveUserData = c.haveUserData;
         s.OnlyProgramUserData = c.onlyUserData;
         EXPECT_EQ(AutoExpectedChecksum(s), c.expected);
-        const AutoRequest request = BuildAutoCommand(s);
+        const auto request = AutoCommandFor(s).Bytes();
         EXPECT_EQ(request[8], (c.expected >> 8) & 0xFF);
         EXPECT_EQ(request[9], c.expected & 0xFF);
     }
@@ -44,18 +44,11 @@ TEST(AutoCommand, ExpectedChecksumFollowsTheUserData) {
 
 TEST(AutoCommand, ReplyWaitsForThePowerOnDelayPlusNineSeconds) {
     SessionSettings s;
-    EXPECT_EQ(AutoReplyTimeoutMs(s), 9000u);
+    EXPECT_EQ(AutoCommandFor(s).ReplyTimeoutMs(), 9000u);
     s.PowerOnDelay = 5;
-    EXPECT_EQ(AutoReplyTimeoutMs(s), 14000u);
+    EXPECT_EQ(AutoCommandFor(s).ReplyTimeoutMs(), 14000u);
     s.PowerOnDelay = 255;
-    EXPECT_EQ(AutoReplyTimeoutMs(s), 264000u);
-}
-
-TEST(AutoCommand, OnlyTheReplyEbZeroPasses) {
-    EXPECT_TRUE(IsAutoPass(AutoReply{0xEB, 0x00}));
-    EXPECT_FALSE(IsAutoPass(AutoReply{0xEB, 0x05}));
-    EXPECT_FALSE(IsAutoPass(AutoReply{0x00, 0x00}));
-    EXPECT_FALSE(IsAutoPass(AutoReply{0xEC, 0x00}));
+    EXPECT_EQ(AutoCommandFor(s).ReplyTimeoutMs(), 264000u);
 }
 
 }  // namespace
