@@ -71,7 +71,11 @@ void CMainDlg::AddControls() {
     Control hidden = Make(kHiddenEdit, ControlKind::Edit, "", {7, 224, 30, 10});
     hidden.visible = false;
     Add(hidden);
-    Add(Make(kTavChecksum, ControlKind::Static, "", {170, 42, 75, 18}));
+    Control total = Make(kTavChecksum, ControlKind::Static, "", {170, 42, 75, 18});
+    total.fontScale = 1.6;
+    total.bold = true;
+    total.colour = 0x1D3F7A;
+    Add(total);
     Control detail = Make(kChecksumDetail, ControlKind::Static, "", {170, 62, 75, 20});
     detail.multiline = true;
     Add(detail);
@@ -110,7 +114,9 @@ void CMainDlg::AddControls() {
     Add(devices);
 
     Add(Make(kMessageList, ControlKind::ListBox, "", {7, 102, 238, 108}));
-    Add(Make(kCounter, ControlKind::Static, "", {250, 40, 115, 10}));
+    Control counter = Make(kCounter, ControlKind::Static, "", {250, 40, 115, 10});
+    counter.bold = true;
+    Add(counter);
     Add(Make(kLogo, ControlKind::Picture, "", {7, 4, 80, 34}));
     Add(Make(kResultPicture, ControlKind::Picture, "", {250, 4, 115, 34}));
     Control photo = Make(kWriterPhoto, ControlKind::Picture, "", {92, 4, 60, 34});

@@ -48,6 +48,8 @@ struct Control {
     bool multiline = false;            // edit or static with several lines
     bool readOnly = false;
     std::uint32_t colour = 0;          // 0xRRGGBB text colour where the window sets one
+    double fontScale = 1.0;            // larger text (checksum display, model name)
+    bool bold = false;
     std::vector<std::uint32_t> rowColours;  // list view: text colour per row
 };
 

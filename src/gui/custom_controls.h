@@ -1,0 +1,21 @@
+#pragma once
+// Widgets for the few controls a window paints itself (the pin drawing, the model name).
+// A window's module registers a factory for its custom controls; the generic renderer asks
+// the registry when it meets a control of kind Custom.
+#include <QWidget>
+#include <functional>
+
+#include "app/window_model.h"
+
+namespace tav::gui {
+
+// A custom widget redraws itself from the model in update(); it never changes the model
+// except through the model's own Click, Type and Select.
+using CustomFactory = std::function<QWidget*(WindowModel& model, const Control& control,
+                                             QWidget* parent)>;
+
+void RegisterCustomControl(int templateId, int controlId, CustomFactory factory);
+// The factory for this control, or an empty function.
+CustomFactory FindCustomControl(int templateId, int controlId);
+
+}  // namespace tav::gui

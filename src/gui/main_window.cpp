@@ -1,0 +1,45 @@
+#include "gui/main_window.h"
+
+#include <QCloseEvent>
+#include <QMenuBar>
+
+#include "app/control_ids.h"
+#include "gui/model_view.h"
+
+namespace tav::gui {
+
+MainWindow::MainWindow(CMainDlg& model, Bridge& bridge, QWidget* parent)
+    : QMainWindow(parent), model_(model), bridge_(bridge) {
+    setWindowTitle(QString::fromStdString(model.Caption()));
+    view_ = new ModelView(model, model.BasePath(), this);
+    setCentralWidget(view_);
+    setStyleSheet(QStringLiteral("QMainWindow{background:#e9edf3;}"));
+    model_.SetChangeListener([this] { ModelChanged(); });
+
+    QMenu* help = AddMenu(tr("&Help"));
+    help->addAction(tr("&About Tav Writer..."), this,
+                    [this] { model_.Click(main_ids::kAbout); });
+
+    // Plug and unplug events reach the window model on this thread.
+    connect(&events_, &QTimer::timeout, this, [this] { bridge_.DeliverEvents(); });
+    events_.start(100);
+}
+
+MainWindow::~MainWindow() { model_.SetChangeListener({}); }
+
+QMenu* MainWindow::AddMenu(const QString& title) {
+    return menuBar()->addMenu(title);
+}
+
+void MainWindow::ModelChanged() {
+    view_->Sync();
+    if (model_.Ended()) close();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // The close box runs the Exit sequence, so User is emptied however the window closes.
+    if (!model_.Ended()) model_.Exit();
+    event->accept();
+}
+
+}  // namespace tav::gui

@@ -1,0 +1,35 @@
+#pragma once
+// The desktop program's main window: the main window model rendered by the generic renderer,
+// the device events of the bridge delivered on this thread, and the window's own menu.
+#include <QMainWindow>
+#include <QTimer>
+#include <functional>
+
+#include "app/main_dlg.h"
+
+namespace tav::gui {
+
+class ModelView;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    MainWindow(CMainDlg& model, Bridge& bridge, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    ModelView* View() const { return view_; }
+    // Adds a menu with the given title; returns it for the caller to fill.
+    QMenu* AddMenu(const QString& title);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void ModelChanged();
+    CMainDlg& model_;
+    Bridge& bridge_;
+    ModelView* view_;
+    QTimer events_;
+};
+
+}  // namespace tav::gui

@@ -1,0 +1,95 @@
+#include "gui/qt_operator.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QProcess>
+
+#include "app/texts.h"
+#include "app/window_model.h"
+#include "gui/model_dialog.h"
+#include "gui/model_view.h"
+
+namespace tav::gui {
+
+namespace {
+QString CaptionOr(const std::string& caption) {
+    return QString::fromStdString(caption.empty() ? std::string(texts::kProgramCaption) : caption);
+}
+// Message texts may carry "\n\r" pairs from the Windows program; a lone CR shows as nothing.
+QString Shown(const std::string& text) {
+    QString shown = QString::fromStdString(text);
+    shown.remove('\r');
+    return shown;
+}
+}  // namespace
+
+QString QtFilter(const std::string& windowsFilter) {
+    const QStringList parts = QString::fromStdString(windowsFilter).split('|');
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].isEmpty()) break;
+        QString patterns = parts[i + 1];
+        patterns.replace(';', ' ');
+        // The description usually names the patterns already.
+        filters << (parts[i].contains('(') ? parts[i] : parts[i] + " (" + patterns + ")");
+    }
+    return filters.join(";;");
+}
+
+void QtOperator::ShowMessage(const std::string& text, const std::string& caption) {
+    QMessageBox::information(parent_, CaptionOr(caption), Shown(text));
+}
+
+bool QtOperator::AskYesNo(const std::string& text, const std::string& caption) {
+    return QMessageBox::question(parent_, CaptionOr(caption), Shown(text),
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool QtOperator::AskOkCancel(const std::string& text, const std::string& caption) {
+    return QMessageBox::question(parent_, CaptionOr(caption), Shown(text),
+                                 QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+}
+
+std::optional<std::string> QtOperator::ChooseFile(const FileDialogRequest& request) {
+    QFileDialog dialog(parent_, QString::fromStdString(request.title));
+    dialog.setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dialog.setFileMode(request.open && request.mustExist ? QFileDialog::ExistingFile
+                                                         : QFileDialog::AnyFile);
+    dialog.setNameFilter(QtFilter(request.filter));
+    dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
+    if (!request.open && !request.overwritePrompt)
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (!request.initialName.empty()) dialog.selectFile(QString::fromStdString(request.initialName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().first().toStdString();
+}
+
+DialogResult QtOperator::RunModal(WindowModel& model) {
+    model.Reopen();
+    ModelDialog dialog(model, pictureFolder_, parent_);
+    // The wait cursor of the caller would hide the dialog's own pointer.
+    const bool waiting = waitDepth_ > 0;
+    if (waiting) QApplication::restoreOverrideCursor();
+    model.Open();
+    dialog.View()->Sync();
+    if (!model.Ended()) dialog.exec();
+    if (waiting) QApplication::setOverrideCursor(Qt::WaitCursor);
+    return model.Result() == kIdOk ? DialogResult::Ok : DialogResult::Cancel;
+}
+
+void QtOperator::SetWaitCursor(bool on) {
+    if (on) {
+        if (waitDepth_++ == 0) QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else if (waitDepth_ > 0) {
+        if (--waitDepth_ == 0) QApplication::restoreOverrideCursor();
+    }
+}
+
+bool QtOperator::Launch(const std::string& program) {
+    return QProcess::startDetached(QString::fromStdString(program), {});
+}
+
+void QtOperator::Refresh() { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+
+}  // namespace tav::gui
