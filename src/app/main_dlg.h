@@ -74,6 +74,19 @@ public:
     // The operator has been told that the current production log is not being written.
     bool LogWarningShown = false;
 
+    // Writer link.  Each call opens the selected Writer, exchanges its messages and closes it.
+    // True when the device list has a Writer selected (entry 0 after every listing).
+    bool WriterSelected() const;
+    // Asks the Writer for its firmware version and reports it; 0x0337 when compatible,
+    // 0x0092 when the Writer was not opened or did not answer, 0 when the command failed.
+    std::uint16_t CheckFirmware();
+    // Write file to Writer: size message, configuration block, image blocks.  True when the
+    // whole file went over; every failure has been reported.  No Writer selected: adds
+    // "open Tav Writer Error, dis-connected ! ", sets DeviceMissing and returns false.
+    bool TxBoard();
+    // Read file from Writer into User/iWterFh.BIN.
+    bool RxBoard();
+
 protected:
     void OnCommand(int id) override;
     void CloseByFrame() override { Exit(); }

@@ -22,14 +22,10 @@ void CMainDlg::OnConfiguration() { Op().ShowMessage(kNotAvailable); }
 void CMainDlg::OnSwReset() { Op().ShowMessage(kNotAvailable); }
 void CMainDlg::OnTestMode() { Op().ShowMessage(kNotAvailable); }
 void CMainDlg::OnTxInfo() { Op().ShowMessage(kNotAvailable); }
-void CMainDlg::OnTxBoard() { Op().ShowMessage(kNotAvailable); }
-void CMainDlg::OnRxBoard() { Op().ShowMessage(kNotAvailable); }
 void CMainDlg::OnReadOtp() { Op().ShowMessage(kNotAvailable); }
 void CMainDlg::OnRxInfo() { Op().ShowMessage(kNotAvailable); }
 void CMainDlg::OnTrial() { Op().ShowMessage(kNotAvailable); }
 void CMainDlg::OnConvert() { Op().ShowMessage(kNotAvailable); }
-void CMainDlg::OnDeviceChange(DeviceEvent) {}
-void CMainDlg::ListWriters() {}
 void CMainDlg::RunUpdateCheck() {}
 
 }  // namespace tav

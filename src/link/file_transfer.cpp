@@ -1,0 +1,180 @@
+// The two bulk file transfers: the image to the Writer's buffer (Tx Board) and the buffer
+// back to the PC (Rx Board).
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <optional>
+#include <vector>
+
+#include "app/control_ids.h"
+#include "app/main_dlg.h"
+#include "common/cformat.h"
+#include "download/config_block.h"
+#include "link/link_texts.h"
+#include "link/writer_operation.h"
+
+namespace tav {
+
+namespace {
+
+namespace cmd = link::cmd;
+
+// The transfer image the loader wrote for this type, or nothing when the type has none.
+std::optional<std::string> TransferImageName(const SessionSettings& s) {
+    switch (s.gDeviceType) {
+        case 2:
+        case 7:
+        case 8:
+        case 12:
+        case 13:
+        case 14:
+        case 16:
+        case 20:
+        case 21:
+        case 24:
+        case 26:
+        case 33:
+            return "iH16_KR35XX.BIN";
+        case 5:
+        case 6:
+        case 10:
+        case 11:
+        case 15:
+        case 17:
+        case 18:
+        case 19:
+        case 22:
+        case 29:
+            return "iHex.BIN";
+        default:
+            break;
+    }
+    if (s.IsVtFamily()) return (s.gTypeCfg & 0x80) ? "iHex.BIN" : "iH16_VT_4WIRE.BIN";
+    return std::nullopt;
+}
+
+// Sends the file in 512-byte blocks, each acknowledged 0xFF; the tail of the last block is
+// 0x00.  The progress bar moves once per block.
+bool SendBlocks(CMainDlg& main, link::WriterOperation& op, std::ifstream& file,
+                std::uint32_t paddedSize) {
+    const std::uint32_t blocks = paddedSize / cmd::kBlockSize;
+    std::array<std::uint8_t, cmd::kBlockSize> block{};
+    std::uint32_t sent = 0, progressSum = 0;
+    for (std::uint32_t i = 0; i < blocks; ++i) {
+        const std::uint32_t n =
+            std::min<std::uint32_t>(static_cast<std::uint32_t>(cmd::kBlockSize), paddedSize - sent);
+        block.fill(0x00);
+        file.read(reinterpret_cast<char*>(block.data()), n);
+        file.clear();  // a short read at the end leaves the 0x00 tail
+        bool ok = op.Write(block.data(), n);
+        if (ok) ok = op.AwaitAck(cmd::kBlockAck, 1);
+        sent += n;
+        progressSum += 100;
+        main.Ctl(main_ids::kProgress).position = static_cast<int>(progressSum / blocks);
+        main.NotifyChanged();
+        main.Op().Refresh();
+        if (!ok) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CMainDlg::TxBoard() {
+    WaitCursor wait(Op());
+    link::WriterOperation op(*this);
+    if (op.Outcome() == link::OpenOutcome::NoSelection) {
+        AddMessageLine(link::texts::kDisconnected);
+        settings_.DeviceMissing = 1;
+        return false;
+    }
+    if (!op.Opened()) return false;
+
+    const std::optional<std::string> name = TransferImageName(settings_);
+    std::ifstream file;
+    if (name) file.open(UserPath() / *name, std::ios::binary);
+    if (!file) {
+        Op().ShowMessage(Format(link::texts::kFailedOpeningFile, ProgramPath.c_str()));
+        return false;
+    }
+    // A password block that cannot fit the configuration message would reach the Writer cut
+    // short; nothing is sent then.
+    if (!settings_.IsVtFamily() && settings_.ParamBlockLength > kMaxParamBlockLength) {
+        Op().ShowMessage(link::texts::kConfigFailure);
+        return false;
+    }
+
+    file.seekg(0, std::ios::end);
+    const auto length = static_cast<std::uint64_t>(std::max<std::streamoff>(file.tellg(), 0));
+    file.seekg(0);
+    const auto paddedSize = static_cast<std::uint32_t>((length + cmd::kBlockSize - 1) /
+                                                       cmd::kBlockSize * cmd::kBlockSize);
+
+    cmd::WriteFile announce;
+    announce.paddedSize = paddedSize;
+    const auto sizeMessage = announce.Bytes();
+    std::uint32_t written = 0;
+    if (!op.Write(sizeMessage.data(), static_cast<std::uint32_t>(sizeMessage.size()),
+                  link::kWriteTimeoutMs, &written)) {
+        Op().ShowMessage(link::texts::kSizeWriteFailure);
+        return false;
+    }
+    if (written < sizeMessage.size()) {
+        Op().ShowMessage(link::texts::kSizeWriteIncomplete);
+        return false;
+    }
+
+    // The configuration block reports its own failure; the image follows regardless.
+    SendConfigBlock(*this, op);
+
+    if (!SendBlocks(*this, op, file, paddedSize)) {
+        Op().ShowMessage(link::texts::kFileDataFailure);
+        return false;
+    }
+    AddMessageLine(link::texts::kTxOk);
+    return true;
+}
+
+bool CMainDlg::RxBoard() {
+    WaitCursor wait(Op());
+    link::WriterOperation op(*this);
+    if (op.Outcome() == link::OpenOutcome::NoSelection) {
+        Op().ShowMessage(link::texts::kOpenFailure);
+        return false;
+    }
+    if (!op.Opened()) return false;
+
+    std::ofstream file(UserPath() / link::texts::kReceivedFileName,
+                       std::ios::binary | std::ios::trunc);
+    if (!file) {
+        Op().ShowMessage(Format(link::texts::kFailedOpeningFile, link::texts::kReceivedFileName));
+        return false;
+    }
+
+    bool ok = false;
+    const link::Exchange size = op.Run(cmd::ReadFile{});
+    if (size.status == link::ExchangeStatus::WriteFailed) {
+        Op().ShowMessage(link::texts::kReadRequestFailure);
+    } else if (size.status != link::ExchangeStatus::Ok) {
+        Op().ShowMessage(link::texts::kReadSizeFailure);
+    } else if (!op.ReceivePackets(cmd::ReadFile::Size(size.reply), file)) {
+        // The packet loop gives up once the failure is reported.
+        Op().ShowMessage(link::texts::kPacketFailure);
+    } else {
+        AddMessageLine(link::texts::kRxOk);
+        ok = true;
+    }
+    file.flush();
+    if (file.tellp() <= 0)
+        Op().ShowMessage(Format(link::texts::kZeroLength, link::texts::kReceivedFileName));
+    return ok;
+}
+
+void CMainDlg::OnTxBoard() {
+    TxBoard();
+}
+void CMainDlg::OnRxBoard() {
+    RxBoard();
+}
+
+}  // namespace tav

@@ -1,0 +1,444 @@
+#include "sim/virtual_writer.h"
+
+#include <algorithm>
+#include <fstream>
+#include <system_error>
+
+#include "common/crc16.h"
+#include "common/hex_text.h"
+#include "link/commands.h"
+
+namespace tav::sim {
+
+namespace {
+
+namespace cmd = link::cmd;
+
+// Result codes the virtual chip answers.
+constexpr std::uint8_t kPass = 0x00;
+constexpr std::uint8_t kErrBlank = 0x03;
+constexpr std::uint8_t kErrVerify = 0x04;
+constexpr std::uint8_t kErrCpVersion = 0x0C;
+constexpr std::uint8_t kRollEnd = 0x0F;
+constexpr std::uint8_t kChecksumMismatch = 0x1F;
+
+// Process bits of the AUTO command.
+constexpr std::uint16_t kErase = 0x01;
+constexpr std::uint16_t kBlank = 0x02;
+constexpr std::uint16_t kProgram = 0x04;
+constexpr std::uint16_t kVerify = 0x08;
+constexpr std::uint16_t kRolling = 0x10;
+constexpr std::uint16_t kProtect = 0x20;
+
+// Offsets in the first configuration message.
+constexpr std::size_t kCfgDeviceType = 2;
+constexpr std::size_t kCfgRomSize = 5;
+constexpr std::size_t kCfgInfoChecksum = 13;
+constexpr std::size_t kCfgRollingStart = 17;
+constexpr std::size_t kCfgRollingStep = 21;
+constexpr std::size_t kCfgRollingEnd = 25;
+constexpr std::size_t kCfgVersion = 36;
+constexpr std::size_t kCfgSegmentTableLength = 38;
+
+constexpr std::size_t kSegmentTable64 = 0x8100;
+
+bool IsSegmentGroup(std::uint8_t type) {
+    for (int t : {2, 7, 8, 12, 13, 14, 16, 20, 21, 24, 26, 33})
+        if (type == t) return true;
+    return false;
+}
+
+bool IsRecordGroup(std::uint8_t type) {
+    for (int t : {5, 6, 10, 11, 15, 17, 18, 19, 22, 29})
+        if (type == t) return true;
+    return false;
+}
+
+// Types whose read-checksum reply carries the low byte first.
+bool ChecksumLowFirst(std::uint8_t type) {
+    for (int t : {2, 7, 8, 12, 13, 16, 20, 21, 24, 26, 33})
+        if (type == t) return true;
+    return false;
+}
+
+std::uint32_t H16Checksum(std::uint8_t type, const std::vector<std::uint8_t>& image) {
+    std::uint32_t sum = 0;
+    if (IsSegmentGroup(type)) {
+        for (std::size_t i = 0; i < image.size(); ++i) sum += image[i] ^ (i & 0xFF);
+    } else if (type == 25 || type == 27 || type == 28 || type == 30 || type == 31 || type == 32) {
+        sum = Crc16Xmodem(image.data(), image.size());
+    } else {
+        for (std::uint8_t b : image) sum += b;
+    }
+    return sum;
+}
+
+}  // namespace
+
+VirtualWriter::VirtualWriter(WriterOptions options) : options_(std::move(options)) {
+    chip_.memory = options_.chipMemory;
+    chip_.info = options_.infoBlock;
+    chip_.programmed = !chip_.memory.empty();
+}
+
+void VirtualWriter::Reset() {
+    out_.clear();
+    endless_ = false;
+    if (phase_ != Phase::Command) phase_ = Phase::Command;
+}
+
+std::size_t VirtualWriter::Send(std::uint8_t* data, std::size_t wanted) {
+    if (endless_) {
+        std::fill(data, data + wanted, 0x00);
+        return wanted;
+    }
+    const std::size_t n = std::min(wanted, out_.size());
+    std::copy_n(out_.begin(), n, data);
+    out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(n));
+    return n;
+}
+
+void VirtualWriter::Reply(std::uint8_t command, std::vector<std::uint8_t> bytes) {
+    if (options_.noReply.Hits(command)) return;
+    if (options_.wrongCode.Hits(command) && !bytes.empty()) bytes[0] ^= 0x5A;
+    if (options_.shortReply.Hits(command) && bytes.size() > 1) bytes.resize(1);
+    out_.insert(out_.end(), bytes.begin(), bytes.end());
+}
+
+void VirtualWriter::Record(const std::string& file, const std::vector<std::uint8_t>& bytes) const {
+    if (options_.recordDir.empty()) return;
+    std::error_code ec;
+    std::filesystem::create_directories(options_.recordDir, ec);
+    std::ofstream out(options_.recordDir / file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+void VirtualWriter::LogRequest(const std::uint8_t* data, std::size_t size) {
+    std::string line;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (i) line += ' ';
+        line += HexText(data + i, 1);
+    }
+    requests_.push_back(line);
+    if (options_.recordDir.empty()) return;
+    std::error_code ec;
+    std::filesystem::create_directories(options_.recordDir, ec);
+    std::ofstream out(options_.recordDir / "requests.log", std::ios::binary | std::ios::app);
+    out << line << '\n';
+}
+
+void VirtualWriter::Receive(const std::uint8_t* data, std::size_t size) {
+    endless_ = false;
+    switch (phase_) {
+        case Phase::Command:
+            Command(data, size);
+            return;
+        case Phase::Config1:
+        case Phase::Config2: {
+            std::vector<std::uint8_t> message(data,
+                                              data + std::min(size, cmd::kConfigMessageLength));
+            message.resize(cmd::kConfigMessageLength, 0xFF);
+            const bool first = phase_ == Phase::Config1;
+            (first ? config1_ : config2_) = message;
+            Record(first ? "config1.bin" : "config2.bin", message);
+            if (first) {
+                configBlock_ = message;
+            } else {
+                configBlock_.insert(configBlock_.end(), message.begin(), message.end());
+            }
+            if (options_.endlessNak) {
+                endless_ = true;
+            } else {
+                out_.push_back(first ? cmd::kConfig1Ack : cmd::kConfig2Ack);
+                out_.push_back(0x00);
+            }
+            if (first) {
+                phase_ = Phase::Config2;
+            } else if (expected_ == 0) {
+                phase_ = Phase::Command;
+                imageComplete_ = true;
+                Record("image.bin", image_);
+            } else {
+                phase_ = Phase::Blocks;
+            }
+            return;
+        }
+        case Phase::Blocks: {
+            const std::size_t take = std::min<std::size_t>(size, expected_ - image_.size());
+            image_.insert(image_.end(), data, data + take);
+            ++blocks_;
+            if (options_.unplugAfterBlocks >= 0 &&
+                blocks_ >= static_cast<std::uint32_t>(options_.unplugAfterBlocks)) {
+                wantsUnplug_ = true;
+                return;
+            }
+            if (options_.endlessNak) {
+                endless_ = true;
+            } else {
+                out_.push_back(cmd::kBlockAck);
+            }
+            if (image_.size() >= expected_) {
+                phase_ = Phase::Command;
+                imageComplete_ = true;
+                Record("image.bin", image_);
+            }
+            return;
+        }
+    }
+}
+
+std::uint32_t VirtualWriter::ConfigValue(std::size_t offset, std::size_t bytes) const {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < bytes; ++i)
+        if (offset + i < configBlock_.size()) value |= configBlock_[offset + i] << (8 * i);
+    return value;
+}
+
+void VirtualWriter::Command(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return;
+    out_.clear();  // a new request drops whatever reply was not collected
+    LogRequest(data, size);
+    const std::uint8_t code = data[0];
+    // A request of the wrong length is not a command the firmware knows: it stays silent.
+    if (link::RequestLength(code) != size) return;
+    switch (code) {
+        case cmd::ReadFile::kCode: {
+            const auto n = static_cast<std::uint32_t>(image_.size());
+            std::vector<std::uint8_t> reply{0x00, static_cast<std::uint8_t>(n),
+                                            static_cast<std::uint8_t>(n >> 8),
+                                            static_cast<std::uint8_t>(n >> 16)};
+            reply.insert(reply.end(), image_.begin(), image_.end());
+            Reply(code, std::move(reply));
+            break;
+        }
+        case cmd::WriteFile::kCode:
+            expected_ = data[1] | data[2] << 8 | data[3] << 16;
+            image_.clear();
+            configBlock_.clear();
+            blocks_ = 0;
+            imageComplete_ = false;
+            phase_ = Phase::Config1;
+            break;
+        case cmd::FunctionTrail::kCode: {
+            std::vector<std::uint8_t> reply(17, 0x00);
+            reply[0] = cmd::FunctionTrail::kReplyCode;
+            std::copy(data + 1, data + 9, reply.begin() + 1);
+            Reply(code, std::move(reply));
+            break;
+        }
+        case cmd::Pass::kCode:
+        case cmd::SoftwareReset::kCode:
+            break;
+        case cmd::RollingBank::kCode:
+            Reply(code, {cmd::RollingBank::kReplyCode, rollingBank_});
+            break;
+        case cmd::ReadChecksum::kCode: {
+            const auto type = static_cast<std::uint8_t>(ConfigValue(kCfgDeviceType, 1));
+            const auto sum = static_cast<std::uint16_t>(H16Checksum(type, chip_.memory));
+            const auto lo = static_cast<std::uint8_t>(sum),
+                       hi = static_cast<std::uint8_t>(sum >> 8);
+            if (ChecksumLowFirst(type)) {
+                Reply(code, {cmd::ReadChecksum::kReplyCode, lo, hi});
+            } else {
+                Reply(code, {cmd::ReadChecksum::kReplyCode, hi, lo});
+            }
+            break;
+        }
+        case cmd::ReadIcMemory::kCode: {
+            const auto n = static_cast<std::uint32_t>(chip_.memory.size());
+            std::vector<std::uint8_t> reply{0x00, static_cast<std::uint8_t>(n),
+                                            static_cast<std::uint8_t>(n >> 8),
+                                            static_cast<std::uint8_t>(n >> 16)};
+            reply.insert(reply.end(), chip_.memory.begin(), chip_.memory.end());
+            Reply(code, std::move(reply));
+            break;
+        }
+        case cmd::ReadInfoBlock::kCode: {
+            const auto n =
+                static_cast<std::uint16_t>(std::min<std::size_t>(chip_.info.size(), 0xFFFF));
+            std::vector<std::uint8_t> reply{0x00, static_cast<std::uint8_t>(n),
+                                            static_cast<std::uint8_t>(n >> 8)};
+            reply.insert(reply.end(), chip_.info.begin(), chip_.info.begin() + n);
+            Reply(code, std::move(reply));
+            break;
+        }
+        case cmd::WriteInfoBlock::kCode:
+            Reply(code, {cmd::WriteInfoBlock::kReplyCode, 0x00, 0x00});
+            break;
+        case cmd::TestMode::kCode:
+            Reply(code, {cmd::TestMode::kReplyCode, 0x00, data[1], 0x00, 0x00, 0x00});
+            break;
+        case cmd::Tester::kCode: {
+            const std::uint8_t op = data[1];
+            std::uint16_t result = 0;
+            switch (op) {
+                case 0xB9:
+                    result = 12345;
+                    break;  // band gap, 0.1 mV
+                case 0xBA:
+                    result = 1000;
+                    break;  // HIRC, 0.1 kHz
+                case 0xBB:
+                    result = 1000;
+                    break;  // VREF, mV
+                case 0xBC:
+                    result = 27000;
+                    break;  // LVD, 0.1 mV
+                case 0xBD:
+                    result = 320;
+                    break;  // LIRC, 0.1 kHz
+                case 0xBE:
+                    if (data[2] || data[3])
+                        writerId_ = static_cast<std::uint16_t>(data[2] << 8 | data[3]);
+                    result = writerId_;
+                    break;
+                default:
+                    break;
+            }
+            std::vector<std::uint8_t> reply{cmd::Tester::kReplyCode,
+                                            static_cast<std::uint8_t>(result >> 8),
+                                            static_cast<std::uint8_t>(result)};
+            if (op == 0xB3) reply.push_back(0x00);
+            Reply(code, std::move(reply));
+            break;
+        }
+        case cmd::Auto::kCode: {
+            std::vector<std::uint8_t> reply(10, 0x00);
+            reply[0] = cmd::Auto::kReplyCode;
+            reply[1] = RunAuto(data);
+            Reply(code, std::move(reply));
+            break;
+        }
+        case cmd::FirmwareVersion::kCode:
+            Reply(code, {cmd::FirmwareVersion::kReplyCode, options_.firmwareMajor,
+                         options_.firmwareMinor, options_.model});
+            break;
+        case cmd::FlashStatus::kCode: {
+            const bool blank = std::all_of(chip_.memory.begin(), chip_.memory.end(),
+                                           [](std::uint8_t b) { return b == 0xFF; });
+            // 0xAA: nothing programmed, the host need not read the chip.
+            const std::uint8_t status = chip_.memory.empty() || blank ? 0xAA : 0x00;
+            Reply(code, {cmd::FlashStatus::kReplyCode, status,
+                         static_cast<std::uint8_t>(chip_.protectedChip ? 0x11 : 0x00)});
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+std::uint8_t VirtualWriter::RunAuto(const std::uint8_t* request) {
+    ++pieces_;
+    const auto process = static_cast<std::uint16_t>(request[6] << 8 | request[7]);
+    const auto checksum = static_cast<std::uint16_t>(request[8] << 8 | request[9]);
+    std::uint8_t result = RunProcesses(process, checksum);
+    if (!options_.autoResults.empty()) {
+        const std::size_t i = std::min<std::size_t>(static_cast<std::size_t>(pieces_ - 1),
+                                                    options_.autoResults.size() - 1);
+        result = options_.autoResults[i];
+    }
+    return result;
+}
+
+std::optional<std::vector<std::uint8_t>> VirtualWriter::ProgramFromImage() const {
+    const auto type = static_cast<std::uint8_t>(ConfigValue(kCfgDeviceType, 1));
+    std::uint32_t romSize = ConfigValue(kCfgRomSize, 2);
+    if (romSize == 0) romSize = 0x10000;  // 64 KiB does not fit the 16-bit field
+    const std::uint32_t base = 0x10000 - romSize;
+    std::vector<std::uint8_t> program(romSize, 0xFF);
+    auto store = [&](std::uint32_t address, const std::uint8_t* bytes, std::size_t n) {
+        if (address < base || address + n > 0x10000) return false;
+        std::copy_n(bytes, n, program.begin() + (address - base));
+        return true;
+    };
+    if (IsSegmentGroup(type)) {
+        // Data packed from offset 0; the table at 0x8100 holds address and length pairs.
+        const std::uint32_t tableLength = ConfigValue(kCfgSegmentTableLength, 3);
+        if (image_.size() < 0x10000 || tableLength % 4 != 0) return std::nullopt;
+        std::size_t data = 0;
+        for (std::size_t t = kSegmentTable64; t < kSegmentTable64 + tableLength; t += 4) {
+            const std::uint32_t address = image_[t] << 8 | image_[t + 1];
+            const std::uint32_t length = image_[t + 2] << 8 | image_[t + 3];
+            if (data + length > kSegmentTable64) return std::nullopt;
+            if (!store(address, image_.data() + data, length)) return std::nullopt;
+            data += length;
+        }
+        return program;
+    }
+    if (IsRecordGroup(type)) {
+        // ':' count, address high, address low, type, data, checksum; type 1 ends it.
+        std::size_t p = 0;
+        while (p + 5 <= image_.size() && image_[p] == 0x3A) {
+            const std::size_t n = image_[p + 1];
+            const std::uint32_t address = image_[p + 2] << 8 | image_[p + 3];
+            const std::uint8_t recordType = image_[p + 4];
+            if (recordType == 0x01) return program;
+            if (p + 5 + n + 1 > image_.size()) return std::nullopt;
+            if (recordType == 0x00 && !store(address, image_.data() + p + 5, n))
+                return std::nullopt;
+            p += 5 + n + 1;
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;  // the VT images are not rebuilt here
+}
+
+std::uint8_t VirtualWriter::RunProcesses(std::uint16_t process, std::uint16_t expectedChecksum) {
+    // Without a configuration block of this release the Writer does not know what to do.
+    if (configBlock_.size() < cmd::kConfigMessageLength || configBlock_[kCfgVersion] != 0x37 ||
+        configBlock_[kCfgVersion + 1] != 0x03)
+        return kErrCpVersion;
+    const auto type = static_cast<std::uint8_t>(ConfigValue(kCfgDeviceType, 1));
+    std::uint32_t romSize = ConfigValue(kCfgRomSize, 2);
+    if (romSize == 0) romSize = 0x10000;
+    if (chip_.memory.size() != romSize) chip_.memory.resize(romSize, 0xFF);
+
+    const auto rebuilt = ProgramFromImage();
+    const std::vector<std::uint8_t>& program = rebuilt ? *rebuilt : image_;
+    if ((process & (kProgram | kVerify)) && rebuilt) {
+        const std::uint32_t expected =
+            H16Checksum(type, *rebuilt) + ConfigValue(kCfgInfoChecksum, 4);
+        if (static_cast<std::uint16_t>(expected) != expectedChecksum) return kChecksumMismatch;
+    }
+    std::uint32_t rollingValue = 0;
+    if (process & kRolling) {
+        const std::uint32_t start = ConfigValue(kCfgRollingStart, 4);
+        const std::uint32_t step = ConfigValue(kCfgRollingStep, 4);
+        const std::uint32_t end = ConfigValue(kCfgRollingEnd, 4);
+        rollingValue = start + rollingUsed_ * step;
+        if (rollingEnded_ || rollingValue > end) {
+            rollingEnded_ = true;
+            return kRollEnd;
+        }
+    }
+    if (process & kErase) {
+        std::fill(chip_.memory.begin(), chip_.memory.end(), 0xFF);
+        chip_.protectedChip = false;
+        chip_.programmed = false;
+    }
+    if ((process & kBlank) && !std::all_of(chip_.memory.begin(), chip_.memory.end(),
+                                           [](std::uint8_t b) { return b == 0xFF; }))
+        return kErrBlank;
+    if (process & kProgram) {
+        if (chip_.protectedChip) return kErrVerify;
+        // Flash cells only go from 1 to 0: programming over old contents shows in verify.
+        const std::size_t n = std::min(program.size(), chip_.memory.size());
+        for (std::size_t i = 0; i < n; ++i) chip_.memory[i] &= program[i];
+        chip_.programmed = true;
+    }
+    if (process & kVerify) {
+        const std::size_t n = std::min(program.size(), chip_.memory.size());
+        if (!std::equal(program.begin(), program.begin() + static_cast<std::ptrdiff_t>(n),
+                        chip_.memory.begin()))
+            return kErrVerify;
+    }
+    if (process & kRolling) {
+        chip_.rollingCode = rollingValue;
+        ++rollingUsed_;
+    }
+    if (process & kProtect) chip_.protectedChip = true;
+    return kPass;
+}
+
+}  // namespace tav::sim
