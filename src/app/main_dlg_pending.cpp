@@ -8,15 +8,8 @@ namespace {
 constexpr char kNotAvailable[] = "This function is not available in this version.";
 }
 
-void CMainDlg::OnType() { Op().ShowMessage(kNotAvailable); }
-void CMainDlg::OnLoad() { Op().ShowMessage(kNotAvailable); }
 void CMainDlg::OnRead() { Op().ShowMessage(kNotAvailable); }
-void CMainDlg::OnAuto() { Op().ShowMessage(kNotAvailable); }
-void CMainDlg::OnDownload() { Op().ShowMessage(kNotAvailable); }
-void CMainDlg::OnProcessButton(int) { Op().ShowMessage(kNotAvailable); }
-void CMainDlg::OnProcessCheck(int) {}
 void CMainDlg::OnProject() { Op().ShowMessage(kNotAvailable); }
-void CMainDlg::OnSecurity() { Op().ShowMessage(kNotAvailable); }
 void CMainDlg::OnOption() { Op().ShowMessage(kNotAvailable); }
 void CMainDlg::OnConfiguration() { Op().ShowMessage(kNotAvailable); }
 void CMainDlg::OnSwReset() { Op().ShowMessage(kNotAvailable); }
@@ -26,6 +19,5 @@ void CMainDlg::OnReadOtp() { Op().ShowMessage(kNotAvailable); }
 void CMainDlg::OnRxInfo() { Op().ShowMessage(kNotAvailable); }
 void CMainDlg::OnTrial() { Op().ShowMessage(kNotAvailable); }
 void CMainDlg::OnConvert() { Op().ShowMessage(kNotAvailable); }
-void CMainDlg::RunUpdateCheck() {}
 
 }  // namespace tav

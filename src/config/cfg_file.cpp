@@ -1,0 +1,130 @@
+// CFG files: one chip configuration in an INI file, written by Save CFG and read by Load CFG
+// of the configuration dialog.
+#include <fstream>
+
+#include "app/main_dlg.h"
+#include "app/session_settings.h"
+#include "app/texts.h"
+#include "common/cformat.h"
+#include "common/ini_file.h"
+#include "config/product_table.h"
+#include "config/type_dialog.h"
+
+namespace tav {
+
+namespace {
+
+constexpr char kTypeSection[] = "IC TYPE";
+constexpr char kConfigSection[] = "Config";
+constexpr char kCannotWrite[] = "Can not write the CFG file !!";
+
+FileDialogRequest CfgDialog(bool open) {
+    FileDialogRequest request;
+    request.open = open;
+    request.filter = type_texts::kCfgFilter;
+    request.defaultExtension = "cfg";
+    request.initialName = "*.cfg";
+    request.mustExist = open;
+    request.overwritePrompt = !open;
+    return request;
+}
+
+std::string PinKey(bool left, int index) {
+    return std::string(left ? "gPinL" : "gPinR") + std::to_string(index + 1);
+}
+
+}  // namespace
+
+void CType::OnSaveCfg() {
+    cfgWritten_ = false;
+    Operator& op = main_.Op();
+    if (P47AssignmentChanged(s_) && s_.gPinR[9] == 0) {
+        op.ShowMessage(type_texts::kP47NotSupported);
+        return;
+    }
+    const std::optional<std::string> path = op.ChooseFile(CfgDialog(false));
+    if (!path) return;
+    cfgPath_ = *path;
+    { std::ofstream create(*path, std::ios::binary | std::ios::trunc); }
+
+    // Brings the derived values up to date; its refusals are shown, the file is written anyway.
+    s_.SilentTypeCheck = 1;
+    RunCheck();
+
+    IniDocument doc;
+    doc.Set(kTypeSection, "Name", ListText(type_ids::kIcType));
+    doc.Set(kTypeSection, "Software_Ver", Format("%2x,%2x", 3, 0x37));
+    s_.gConfigType = 3;
+    const auto put8 = [&doc](const char* key, unsigned value) {
+        doc.Set(kConfigSection, key, Format("%4d", value));
+    };
+    const auto put32 = [&doc](const char* key, std::uint32_t value) {
+        // Signed, as the file has always held them; reading keeps the 32-bit pattern.
+        doc.Set(kConfigSection, key, Format("%6d", static_cast<std::int32_t>(value)));
+    };
+    put8("gConfigType", s_.gConfigType);
+    put8("gDeviceType", s_.gDeviceType);
+    put8("gPinIndex", s_.gPinIndex);
+    put8("gRollingEnable", s_.gRollingEnable);
+    put32("gRollingStart", s_.gRollingStart);
+    put32("gRollingStep", s_.gRollingStep);
+    put32("gRollingEnd", s_.gRollingEnd);
+    put8("gTypeCfg", s_.gTypeCfg);
+    for (int i = 0; i < 10; ++i) put8(PinKey(true, i).c_str(), s_.gPinL[i]);
+    for (int i = 0; i < 10; ++i) put8(PinKey(false, i).c_str(), s_.gPinR[i]);
+    if (!doc.Save(*path)) {
+        op.ShowMessage(kCannotWrite);
+        return;
+    }
+    cfgWritten_ = true;
+    NotifyChanged();
+}
+
+void CType::OnLoadCfg() {
+    cfgLoaded_ = false;
+    Operator& op = main_.Op();
+    const std::optional<std::string> path = op.ChooseFile(CfgDialog(true));
+    if (!path) return;
+    cfgPath_ = *path;
+    s_.P47Loaded = 0;
+    s_.P77Chosen = 0;
+    s_.P47FreshLoad = 0;
+
+    const IniDocument doc = IniDocument::Load(*path);
+    const auto get = [&doc](const std::string& key, std::uint32_t fallback) {
+        const std::optional<std::string> value = doc.Get(kConfigSection, key);
+        return value ? ProfileIntFromText(*value) : fallback;
+    };
+    s_.gConfigType = static_cast<std::uint8_t>(get("gConfigType", 0));
+    s_.gDeviceType = static_cast<std::uint8_t>(get("gDeviceType", 255));
+    if (s_.gDeviceType != kNoType) {
+        s_.gPinIndex = static_cast<std::uint8_t>(get("gPinIndex", 255));
+        s_.gRollingEnable = static_cast<std::uint8_t>(get("gRollingEnable", 0));
+        s_.gRollingStart = get("gRollingStart", 1);
+        s_.gRollingStep = get("gRollingStep", 2);
+        s_.gRollingEnd = get("gRollingEnd", 3);
+        s_.gTypeCfg = static_cast<std::uint8_t>(get("gTypeCfg", 255));
+        for (int i = 0; i < 10; ++i)
+            s_.gPinL[i] = static_cast<std::uint8_t>(get(PinKey(true, i), 255));
+        for (int i = 0; i < 10; ++i)
+            s_.gPinR[i] = static_cast<std::uint8_t>(get(PinKey(false, i), 255));
+        if (const ProductRow* row = product::Row(s_.gDeviceType)) s_.ProductName = row->name;
+        if (s_.gDeviceType == 0x02 && s_.gPinR[9] == 0 &&
+            (s_.gPinIndex == 3 || s_.gPinIndex == 5 || s_.gPinIndex == 6)) {
+            s_.P47Loaded = 1;
+            s_.P47FreshLoad = 1;
+            s_.P47LoadedPackage = s_.gPinIndex;
+            s_.P47LoadedSum = static_cast<std::uint8_t>(s_.gPinR[8] + s_.gPinR[2] + s_.gPinR[1]);
+        }
+    }
+    if (product::IsOtpName(s_.ProductName)) {
+        op.ShowMessage(type_texts::kOtpRefused);
+        return;
+    }
+    if (s_.gRollingEnable == 1) op.ShowMessage(texts::kProjectRollingAlarm);
+    s_.TypeDialogMark = 0xEE;
+    Open();
+    cfgLoaded_ = true;
+}
+
+}  // namespace tav
