@@ -9,6 +9,9 @@
 #include "cli/cli_operator.h"
 #include "cli/steps.h"
 #include "cli/writer_choice.h"
+#ifdef TAV_HAVE_NET
+#include "net/curl_revision_source.h"
+#endif
 
 namespace tav::cli {
 
@@ -145,7 +148,14 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     SessionSettings settings;
     settings.BaseFolder = workdir.string();
     CliOperator op(err, options.answerYes);
-    CMainDlg main(settings, CMainDlg::Ports{op, *writer.clock, *writer.bridge, nullptr});
+#ifdef TAV_HAVE_NET
+    net::CurlRevisionSource revisionSource;
+    RevisionSource* revisions = &revisionSource;
+#else
+    RevisionSource* revisions = nullptr;
+#endif
+    if (writer.attachOperator) writer.attachOperator(op);
+    CMainDlg main(settings, CMainDlg::Ports{op, *writer.clock, *writer.bridge, revisions});
     main.SetMessageLineListener([&out](const std::string& line) {
         out << line << "\n";
         out.flush();

@@ -1,5 +1,6 @@
 #pragma once
 // Chooses the Writer the session talks to: a real one over USB or the virtual Writer.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,9 @@ struct WriterChoice {
     std::unique_ptr<Bridge> bridge;
     std::unique_ptr<Clock> clock;
     std::string error;  // not empty: the options are wrong (exit status 2)
+    // When set, called once with the session's operator, for what the bridge itself must
+    // tell the operator (a Writer this user may not open).
+    std::function<void(Operator&)> attachOperator;
 };
 
 WriterChoice ChooseWriter(const CliOptions& options);
