@@ -2,6 +2,8 @@
 
 #include "app/clocks.h"
 #include "app/null_bridge.h"
+#include "cli/sim_options.h"
+#include "sim/virtual_bridge.h"
 
 namespace tav::cli {
 
@@ -9,17 +11,22 @@ WriterChoice ChooseWriter(const CliOptions& options) {
     WriterChoice choice;
     if (options.writer == "sim") {
         // The virtual Writer runs on virtual time.
-        choice.clock = std::make_unique<VirtualClock>();
-        choice.bridge = std::make_unique<NullBridge>();
+        auto clock = std::make_unique<VirtualClock>();
+        auto bridge = std::make_unique<sim::VirtualBridge>(clock.get());
+        SimSetup setup;
+        choice.error = ParseSimOptions(options.sim, setup);
+        for (int i = 0; i < setup.count; ++i) bridge->Plug(setup.writer);
+        choice.clock = std::move(clock);
+        choice.bridge = std::move(bridge);
     } else {
         choice.clock = std::make_unique<SystemClock>();
         choice.bridge = std::make_unique<NullBridge>();
     }
-    if (!options.sim.empty() && options.writer != "sim")
+    if (!options.sim.empty() && options.writer != "sim" && choice.error.empty())
         choice.error = "--sim-... options need --writer sim";
     return choice;
 }
 
-std::string SimOptionsHelp() { return {}; }
+std::string SimOptionsHelp() { return SimOptionsHelpText(); }
 
 }  // namespace tav::cli

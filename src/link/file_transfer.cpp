@@ -93,7 +93,7 @@ bool CMainDlg::TxBoard() {
     const std::optional<std::string> name = TransferImageName(settings_);
     std::ifstream file;
     if (name) file.open(UserPath() / *name, std::ios::binary);
-    if (!file) {
+    if (!file.is_open()) {
         Op().ShowMessage(Format(link::texts::kFailedOpeningFile, ProgramPath.c_str()));
         return false;
     }

@@ -23,6 +23,7 @@ class VirtualBridge : public Bridge {
     static constexpr BridgeStatus kWriteTimeout = 0x13;
 
     explicit VirtualBridge(Clock* clock = nullptr) : clock_(clock) {}
+    void SetClock(Clock* clock) { clock_ = clock; }
 
     // Plugs in a virtual Writer; returns its id (not its device index).
     int Plug(WriterOptions options = {});

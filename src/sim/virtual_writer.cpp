@@ -98,10 +98,13 @@ std::size_t VirtualWriter::Send(std::uint8_t* data, std::size_t wanted) {
     return n;
 }
 
-void VirtualWriter::Reply(std::uint8_t command, std::vector<std::uint8_t> bytes) {
+void VirtualWriter::Reply(std::uint8_t command, std::vector<std::uint8_t> bytes,
+                          std::size_t header) {
     if (options_.noReply.Hits(command)) return;
     if (options_.wrongCode.Hits(command) && !bytes.empty()) bytes[0] ^= 0x5A;
-    if (options_.shortReply.Hits(command) && bytes.size() > 1) bytes.resize(1);
+    // A short reply: the first byte only, or for a read transfer the size and half the data.
+    if (options_.shortReply.Hits(command) && bytes.size() > 1)
+        bytes.resize(header ? header + (bytes.size() - header) / 2 : 1);
     out_.insert(out_.end(), bytes.begin(), bytes.end());
 }
 
@@ -209,7 +212,7 @@ void VirtualWriter::Command(const std::uint8_t* data, std::size_t size) {
                                             static_cast<std::uint8_t>(n >> 8),
                                             static_cast<std::uint8_t>(n >> 16)};
             reply.insert(reply.end(), image_.begin(), image_.end());
-            Reply(code, std::move(reply));
+            Reply(code, std::move(reply), 4);
             break;
         }
         case cmd::WriteFile::kCode:
@@ -251,7 +254,7 @@ void VirtualWriter::Command(const std::uint8_t* data, std::size_t size) {
                                             static_cast<std::uint8_t>(n >> 8),
                                             static_cast<std::uint8_t>(n >> 16)};
             reply.insert(reply.end(), chip_.memory.begin(), chip_.memory.end());
-            Reply(code, std::move(reply));
+            Reply(code, std::move(reply), 4);
             break;
         }
         case cmd::ReadInfoBlock::kCode: {
@@ -260,7 +263,7 @@ void VirtualWriter::Command(const std::uint8_t* data, std::size_t size) {
             std::vector<std::uint8_t> reply{0x00, static_cast<std::uint8_t>(n),
                                             static_cast<std::uint8_t>(n >> 8)};
             reply.insert(reply.end(), chip_.info.begin(), chip_.info.begin() + n);
-            Reply(code, std::move(reply));
+            Reply(code, std::move(reply), 3);
             break;
         }
         case cmd::WriteInfoBlock::kCode:

@@ -39,9 +39,11 @@ struct WriterOptions {
 
     // --- Faults ---------------------------------------------------------------------------
     bool openFails = false;
-    CommandFault noReply;     // the request is taken, nothing comes back
-    CommandFault wrongCode;   // the reply's first byte is wrong
-    CommandFault shortReply;  // only the first byte of the reply comes back
+    CommandFault noReply;    // the request is taken, nothing comes back
+    CommandFault wrongCode;  // the reply's first byte is wrong
+    // Only the first byte of the reply comes back; for the read transfers, the size and
+    // half the data.
+    CommandFault shortReply;
     // Acknowledgements (configuration messages and blocks) never come: 0x00 bytes instead,
     // as many as the host asks for.
     bool endlessNak = false;
@@ -69,6 +71,11 @@ class VirtualWriter {
     void Receive(const std::uint8_t* data, std::size_t size);
     // Takes up to `wanted` bytes of the pending reply; 0 when nothing is pending.
     std::size_t Send(std::uint8_t* data, std::size_t wanted);
+    // Puts a file into the Writer's buffer, as a finished write-file transfer would.
+    void PresetBuffer(std::vector<std::uint8_t> bytes) {
+        image_ = std::move(bytes);
+        imageComplete_ = true;
+    }
     // The host closed its handle: a half-finished exchange is dropped.
     void Reset();
     // True once the "unplug after N blocks" fault has fired.
@@ -89,7 +96,9 @@ class VirtualWriter {
     enum class Phase { Command, Config1, Config2, Blocks };
 
     void Command(const std::uint8_t* data, std::size_t size);
-    void Reply(std::uint8_t command, std::vector<std::uint8_t> bytes);
+    // Queues a reply, with the faults that hit this command; `header` is the size part of a
+    // read transfer's reply.
+    void Reply(std::uint8_t command, std::vector<std::uint8_t> bytes, std::size_t header = 0);
     void Record(const std::string& file, const std::vector<std::uint8_t>& bytes) const;
     void LogRequest(const std::uint8_t* data, std::size_t size);
     std::uint8_t RunAuto(const std::uint8_t* request);

@@ -1,0 +1,150 @@
+#include "cli/sim_options.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "cli/steps.h"
+
+namespace tav::cli {
+
+namespace {
+
+bool ParseHexByte(const std::string& text, std::uint8_t& value) {
+    if (text.empty() || text.size() > 2) return false;
+    unsigned v = 0;
+    for (char c : text) {
+        const int d = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                             : -1;
+        if (d < 0) return false;
+        v = v * 16 + static_cast<unsigned>(d);
+    }
+    value = static_cast<std::uint8_t>(v);
+    return true;
+}
+
+bool ParseNumber(const std::string& text, unsigned long max, unsigned long& value) {
+    if (text.empty() || text.size() > 9) return false;
+    value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + static_cast<unsigned long>(c - '0');
+    }
+    return value <= max;
+}
+
+bool ParseFault(const std::string& text, sim::CommandFault& fault) {
+    if (text == "all") {
+        fault.code = sim::CommandFault::kAll;
+        return true;
+    }
+    std::uint8_t code = 0;
+    if (!ParseHexByte(text, code)) return false;
+    fault.code = code;
+    return true;
+}
+
+bool ParseSwitch(const std::string& text, bool& value) {
+    if (text == "yes") {
+        value = true;
+    } else if (text == "no") {
+        value = false;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// "X.YZ": the digits are the nibbles of the version bytes, as the firmware reports them.
+bool ParseFirmware(const std::string& text, sim::WriterOptions& writer) {
+    const std::vector<std::string> parts = SplitList(text);
+    if (parts.empty() || parts.size() > 2) return false;
+    const std::string& v = parts[0];
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (v.size() != 4 || !digit(v[0]) || v[1] != '.' || !digit(v[2]) || !digit(v[3])) return false;
+    writer.firmwareMajor = static_cast<std::uint8_t>(v[0] - '0');
+    writer.firmwareMinor = static_cast<std::uint8_t>((v[2] - '0') << 4 | (v[3] - '0'));
+    if (parts.size() == 2) {
+        unsigned long model = 0;
+        if (!ParseNumber(parts[1], 255, model)) return false;
+        writer.model = static_cast<std::uint8_t>(model);
+    }
+    return true;
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+}  // namespace
+
+std::string ParseSimOptions(const std::map<std::string, std::string>& options, SimSetup& setup) {
+    sim::WriterOptions& w = setup.writer;
+    for (const auto& [name, value] : options) {
+        const std::string option = "--sim-" + name;
+        bool ok = true;
+        if (name == "record") {
+            ok = !value.empty();
+            w.recordDir = value;
+        } else if (name == "result") {
+            w.autoResults.clear();
+            for (const std::string& item : SplitList(value)) {
+                std::uint8_t code = 0;
+                ok = ok && ParseHexByte(item, code);
+                w.autoResults.push_back(code);
+            }
+        } else if (name == "firmware") {
+            ok = ParseFirmware(value, w);
+        } else if (name == "chip") {
+            if (!ReadWholeFile(value, w.chipMemory)) return option + ": cannot read " + value;
+        } else if (name == "info") {
+            if (!ReadWholeFile(value, w.infoBlock)) return option + ": cannot read " + value;
+        } else if (name == "no-reply") {
+            ok = ParseFault(value, w.noReply);
+        } else if (name == "wrong-code") {
+            ok = ParseFault(value, w.wrongCode);
+        } else if (name == "short-reply") {
+            ok = ParseFault(value, w.shortReply);
+        } else if (name == "endless-nak") {
+            ok = ParseSwitch(value, w.endlessNak);
+        } else if (name == "open-fail") {
+            ok = ParseSwitch(value, w.openFails);
+        } else if (name == "unplug-after") {
+            unsigned long blocks = 0;
+            ok = ParseNumber(value, 0xFFFFFF, blocks);
+            w.unplugAfterBlocks = static_cast<int>(blocks);
+        } else if (name == "writers") {
+            unsigned long count = 0;
+            ok = ParseNumber(value, 16, count);
+            setup.count = static_cast<int>(count);
+        } else {
+            return "unknown option " + option;
+        }
+        if (!ok) return option + ": invalid value " + value;
+    }
+    return {};
+}
+
+std::string SimOptionsHelpText() {
+    return "  --sim-record DIR        virtual Writer: write config1.bin, config2.bin, image.bin\n"
+           "                          and requests.log into DIR\n"
+           "  --sim-result CODES      virtual Writer: AUTO result per piece, hex, comma-separated\n"
+           "                          (00,0D,00); the last repeats\n"
+           "  --sim-firmware X.YZ[,MODEL]  virtual Writer: firmware version and model byte it\n"
+           "                          reports (default 3.37,1)\n"
+           "  --sim-chip FILE         virtual Writer: preset code memory of the chip\n"
+           "  --sim-info FILE         virtual Writer: preset info block of the chip\n"
+           "  --sim-writers N         virtual Writers plugged in (default 1; 0: none)\n"
+           "  --sim-no-reply CODE|all     fault: no reply to that command (hex code)\n"
+           "  --sim-wrong-code CODE|all   fault: a wrong reply code\n"
+           "  --sim-short-reply CODE|all  fault: only the first reply byte\n"
+           "  --sim-endless-nak yes   fault: other bytes instead of every acknowledgement\n"
+           "  --sim-unplug-after N    fault: pulled out after N image blocks\n"
+           "  --sim-open-fail yes     fault: the Writer cannot be opened\n";
+}
+
+}  // namespace tav::cli

@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "cli/run_cli.h"
+#include "support/temp_dir.h"
+
+namespace tav {
+namespace {
+
+struct CliRun {
+    int status;
+    std::string out, err;
+};
+
+CliRun RunTool(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    const int status = cli::RunCli(args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+const char kListing[] =
+    "Tav Writer Connected.\n"
+    "Writer 244 : Firmware Version is V3.37, Software  Version is V3.37\n"
+    "===== Check Firmware....OK. =====\n"
+    "Step 1 --- Please assign [TYPE] \n";
+
+TEST(CliVirtualWriter, ListConnectsAndChecksTheFirmware) {
+    test::TempDir dir;
+    const CliRun run = RunTool({"--workdir", dir.Path().string(), "--writer", "sim", "list"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    // Once at start, once for the step.
+    EXPECT_EQ(run.out, std::string(kListing) + kListing);
+    EXPECT_EQ(run.err, "");
+}
+
+TEST(CliVirtualWriter, FirmwareOptionAndWrongOptions) {
+    test::TempDir dir;
+    const CliRun old = RunTool(
+        {"--workdir", dir.Path().string(), "--writer", "sim", "--sim-firmware", "3.36,0", "list"});
+    EXPECT_NE(old.out.find("Zavaz Eduvad : Firmware Version is V3.36, Software  Version is "
+                           "V3.37\n!!! Error, Check Firmware and Software Version are "
+                           "incompatible. \n"),
+              std::string::npos);
+    EXPECT_EQ(RunTool({"--writer", "sim", "--sim-firmware", "3.3", "list"}).status, 2);
+    EXPECT_EQ(RunTool({"--writer", "sim", "--sim-result", "0G", "list"}).status, 2);
+    EXPECT_EQ(RunTool({"--writer", "sim", "--sim-bogus", "1", "list"}).status, 2);
+    const CliRun none =
+        RunTool({"--workdir", dir.Path().string(), "--writer", "sim", "--sim-writers", "0", "list"});
+    EXPECT_EQ(none.out,
+              "open Tav Writer Error, dis-connected ! \n"
+              "open Tav Writer Error, dis-connected ! \n");
+}
+
+TEST(CliVirtualWriter, RecordingHoldsTheRequests) {
+    test::TempDir dir;
+    const auto record = dir / "rec";
+    const CliRun run = RunTool({"--workdir", dir.Path().string(), "--writer", "sim", "--sim-record",
+                            record.string(), "list"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(test::ReadFile(record / "requests.log"), "FC F0 F0 FF\nFC F0 F0 FF\n");
+}
+
+}  // namespace
+}  // namespace tav

@@ -1,0 +1,38 @@
+#pragma once
+// A main window whose bridge holds virtual Writers, on the fixture's virtual clock.
+#include <string>
+#include <vector>
+
+#include "app/control_ids.h"
+#include "sim/virtual_bridge.h"
+#include "support/main_window_fixture.h"
+
+namespace tav::test {
+
+struct VirtualBridgeHolder {
+    sim::VirtualBridge bridge;
+};
+
+struct SimWindowFixture : VirtualBridgeHolder, MainWindowFixture {
+    SimWindowFixture() : MainWindowFixture(&bridge) {
+        bridge.SetClock(&clock);
+        std::filesystem::create_directories(dir / "User");
+    }
+
+    // Plugs a Writer and lists the Writers, as the window does on arrival.
+    sim::VirtualWriter& PlugAndList(sim::WriterOptions options = {}) {
+        const int id = bridge.Plug(std::move(options));
+        main.Command(main_ids::kRelist);
+        return *bridge.Writer(id);
+    }
+    // Message lines added from now on.
+    void MarkLines() { mark = main.MessageLines().size(); }
+    std::vector<std::string> NewLines() const {
+        const auto& all = main.MessageLines();
+        return {all.begin() + static_cast<std::ptrdiff_t>(mark), all.end()};
+    }
+
+    std::size_t mark = 0;
+};
+
+}  // namespace tav::test
