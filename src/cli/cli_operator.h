@@ -28,6 +28,8 @@ public:
 
     // The next file dialog answers with this path.
     void QueueFile(std::string path) { files_.push_back(std::move(path)); }
+    // Drops answers that no dialog took.
+    void ClearFiles() { files_.clear(); }
     // The script that fills a dialog of this template whenever it opens (until cleared).
     // Without one, the dialog is opened and OK is pressed.
     void SetDialogScript(int templateId, DialogScript script);

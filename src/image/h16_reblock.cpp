@@ -1,0 +1,123 @@
+#include "image/h16_reblock.h"
+
+#include <fstream>
+#include <stdexcept>
+#include <vector>
+
+#include "common/cformat.h"
+#include "common/hex_text.h"
+#include "image/h16_record.h"
+
+namespace tav {
+
+namespace {
+
+constexpr std::size_t kMergedLimit = 240;
+constexpr char kNoEndRecord[] =
+    "The program file has no end record :00000001FF !! \r\nPlease check h16.";
+
+void WriteOrThrow(const std::filesystem::path& path, const std::string& content) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (out) out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    if (!out) throw std::runtime_error("Can't write " + path.string());
+}
+
+// The line at index i, or an empty line past the end: a file that runs out before its end
+// record then fails on the short line like the line reader always did.
+std::string_view LineAt(const std::vector<std::string_view>& lines, std::size_t i) {
+    if (i >= lines.size()) throw RecordError(kNoEndRecord);
+    return lines[i];
+}
+
+void MergeRecords(const std::vector<std::string_view>& lines, std::string& out) {
+    std::size_t index = 0;
+    std::string_view line = LineAt(lines, index);
+    std::uint8_t count = 0;
+    std::uint32_t address = 0;
+    ParseCountAndAddress(line, index + 1, count, address);
+
+    std::string merged;  // data characters of the record being merged, as they stood
+    std::size_t mergedCount = 0;
+    std::uint32_t expected = 0;
+    std::string_view start;  // address characters of the first merged line
+    unsigned byteSum = 0;
+    while (line != kEndRecord) {
+        if (mergedCount == 0 || address != expected) start = line.substr(3, 4);
+        if (line.size() < 9 + 2u * count) ParseRecord(line, index + 1);  // throws
+        const std::string_view data = line.substr(9, 2u * count);
+        merged += data;
+        for (std::size_t j = 0; j < count; ++j) byteSum += HexByte(data.substr(2 * j, 2));
+        mergedCount += count;
+        expected = address + count;
+
+        line = LineAt(lines, ++index);
+        ParseCountAndAddress(line, index + 1, count, address);
+        if (mergedCount != kMergedLimit && address == expected &&
+            mergedCount + count <= kMergedLimit)
+            continue;
+
+        const unsigned sum = HexByte(start.substr(0, 2)) + HexByte(start.substr(2, 2)) +
+                             static_cast<unsigned>(mergedCount) + byteSum;
+        out += Format(":%02X", static_cast<unsigned>(mergedCount & 0xFF));
+        out += start;
+        out += "00";
+        out += merged;
+        out += Format("%02X\r\n", (0x100 - (sum & 0xFF)) & 0xFF);
+        merged.clear();
+        mergedCount = 0;
+        byteSum = 0;
+    }
+}
+
+void CopyEnciphered(const std::vector<std::string_view>& lines, std::string& out) {
+    // The checksum line, then the records unchanged up to the end record.
+    std::size_t index = 0;
+    out += LineAt(lines, index);
+    out += "\r\n";
+    for (std::string_view line = LineAt(lines, ++index); line != kEndRecord;
+         line = LineAt(lines, ++index)) {
+        out += line;
+        out += "\r\n";
+    }
+}
+
+}  // namespace
+
+std::filesystem::path ReblockCopyPath(const std::filesystem::path& userFolder,
+                                      const LocalTime& now) {
+    return userFolder / Format("newH16_%04d%02d%02d%02d%02d%02d.h16", now.year, now.month, now.day,
+                               now.hour, now.minute, now.second);
+}
+
+std::optional<std::filesystem::path> Reblock(const std::string& source,
+                                             const std::filesystem::path& userFolder,
+                                             const LocalTime& now, bool enciphered) {
+    std::string text;
+    if (!ReadWholeFile(source, text)) return std::nullopt;
+    const std::filesystem::path copy = ReblockCopyPath(userFolder, now);
+    // The copy is created before the records are read, so a file that fails half-way still
+    // leaves the records before the fault in it.
+    std::string out;
+    out.reserve(text.size() + 64);
+    const std::vector<std::string_view> lines = SplitLines(text);
+    try {
+        if (enciphered)
+            CopyEnciphered(lines, out);
+        else
+            MergeRecords(lines, out);
+    } catch (const RecordError&) {
+        WriteOrThrow(copy, out);
+        throw;
+    }
+    out += kEndRecord;
+    WriteOrThrow(copy, out);
+    return copy;
+}
+
+std::filesystem::path WriteUserDataOnlyProgram(const std::filesystem::path& userFolder) {
+    const std::filesystem::path path = userFolder / "user_data_dummy.h16";
+    WriteOrThrow(path, Format(":01400000FF%X\r\n%s", 0xC0u, kEndRecord));
+    return path;
+}
+
+}  // namespace tav

@@ -1,0 +1,47 @@
+#pragma once
+// H16 record lines: ":" count(2) address(4) type(2) data(2 per byte) checksum(2), taken by
+// character position.  Hex digits that are no digits read as 255 and are not reported; a line
+// too short for the fields it announces is an error that ends the operation.
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tav {
+
+inline constexpr char kEndRecord[] = ":00000001FF";
+
+// A record line that cannot be read; the text is shown to the operator as it stands.
+class RecordError : public std::invalid_argument {
+  public:
+    using std::invalid_argument::invalid_argument;
+};
+
+struct H16Record {
+    std::uint8_t count = 0;
+    std::uint32_t address = 0;  // above 0xFFFF only when the address holds a non-digit
+    std::uint8_t type = 0;
+    std::array<std::uint8_t, 256> data{};
+    std::uint8_t checksum = 0;  // the last two characters of the line
+};
+
+// Count and address of a line (the re-blocking reads no more); lineNumber counts from 1 and
+// only names the line in the error.  Throws RecordError for a line under six characters.
+void ParseCountAndAddress(std::string_view line, std::size_t lineNumber, std::uint8_t& count,
+                          std::uint32_t& address);
+
+// The whole record.  An enciphered record (e16) carries a 16-byte block whatever its count;
+// data holds the whole block, of which the first `count` bytes stand for the program.  Throws
+// RecordError when the line is shorter than its fields.
+H16Record ParseRecord(std::string_view line, std::size_t lineNumber, bool enciphered = false);
+
+// The lines of a text, split at LF with a CR before it dropped, as text-mode reading gives
+// them.  A final line without a line end counts; an empty text has no lines.
+std::vector<std::string_view> SplitLines(std::string_view text);
+
+// Reads a whole file; false when it cannot be opened.
+bool ReadWholeFile(const std::string& path, std::string& content);
+
+}  // namespace tav

@@ -1,0 +1,27 @@
+#pragma once
+// Operator texts of the program load, byte for byte.
+namespace tav::texts {
+
+inline constexpr char kFileNotExit[] = "File not Exit!";
+inline constexpr char kH16Filter[] = "h16 Files (*.h16)|*.h16|All Files (*.*)|*.*||";
+inline constexpr char kE16Filter[] = "h16 Files (*.h16)|*.h16|e16 Files (*.e16)|*.e16|";
+inline constexpr char kNotInProgrammingArea[] =
+    "The address of h16 is not in the available programming area!! \r\nPlease check h16.";
+inline constexpr char kStartAddressLarger[] = "The start address of h16 is larger than ";
+inline constexpr char kPleaseCheckH16[] = " !! \r\nPlease check h16.";
+inline constexpr char kRollingStartTooLow[] =
+    "The start address should be greater than 0x8010.\nPlease check your h16 file or source "
+    "code!!";
+inline constexpr char kNoAutoPassword[] =
+    "Writer can't get password automatically.\nPlease input password manually if you want to "
+    "Read IC!!";
+inline constexpr char kOverlap[] = "The addresses of H16 and user data are overlapping!!!";
+inline constexpr char kCodeSizeZero[] = "Code Size is 0 KB";
+
+// Checks the load makes beyond the address window.
+inline constexpr char kRecordPastEnd[] =
+    "The record at 0x%04X with %u bytes runs past address 0xFFFF !! \r\nPlease check h16.";
+inline constexpr char kUserDataUnreadable[] =
+    "The user data file is missing or shorter than %u bytes !! \r\nPlease check the user data.";
+
+}  // namespace tav::texts
