@@ -1,0 +1,147 @@
+// Download to Buffer: hands the prepared job to the Writer.  A new production log, the
+// process selection as the boxes show it now, the firmware check, then the image file with
+// the configuration block; at the end the checksums the operator compares against.
+#include "app/control_ids.h"
+#include "app/main_dlg.h"
+#include "app/texts.h"
+#include "common/cformat.h"
+#include "link/link_texts.h"
+#include "link/writer_operation.h"
+#include "production/process_selection.h"
+
+namespace tav {
+
+using namespace main_ids;
+
+namespace {
+
+constexpr char kNoRollingSpace[] =
+    "No more rolling code storage space!!\nPlease Change another Tav Writer.";
+constexpr char kRollingBankLine[] = "Rolling code bank = %d";
+constexpr char kRollingBankRefused[] = "!!!  Check Rolling Code Bank Failed ...!!! ";
+constexpr char kRollingBankReadFailure[] = "Fail reading Rolling Code Bank result.";
+constexpr char kRollingBankSendFailure[] =
+    "Target device failure while sending Rolling Code Bank command.";
+constexpr char kNoProcess[] = "Please at least check one process !!";
+constexpr char kCheckUsb[] = "Please Check USB Connection of Tav Writer with PC";
+constexpr char kUserDataTitle[] = "The information of user data :";
+constexpr char kDownloadOk[] = "Download to Writer.......OK";
+
+constexpr std::uint16_t kCompatibleFirmware = 0x0337;
+// What a bank query that got no answer yields: no bank can be used.
+constexpr std::uint8_t kNoBank = 255;
+
+// Asks the Writer which rolling-code bank it has left, in an operation of its own.
+std::uint8_t QueryRollingBank(CMainDlg& main) {
+    link::WriterOperation writer(main);
+    if (writer.Outcome() == link::OpenOutcome::NoSelection) {
+        main.Op().ShowMessage(link::texts::kOpenFailure);
+        return kNoBank;
+    }
+    if (!writer.Opened()) return kNoBank;
+    const link::Exchange x = writer.Run(link::cmd::RollingBank{});
+    switch (x.status) {
+        case link::ExchangeStatus::WriteFailed:
+            main.Op().ShowMessage(kRollingBankSendFailure);
+            return kNoBank;
+        case link::ExchangeStatus::ReadFailed:
+            main.Op().ShowMessage(kRollingBankReadFailure);
+            return kNoBank;
+        case link::ExchangeStatus::Refused:
+            main.AddMessageLine(kRollingBankRefused);
+            return kNoBank;
+        case link::ExchangeStatus::Ok:
+            break;
+    }
+    const std::uint8_t bank = x.reply[1];
+    if (bank < 2) main.AddMessageLine(Format(kRollingBankLine, bank));
+    return bank;
+}
+
+void ReportChecksums(CMainDlg& main, bool rolling) {
+    const SessionSettings& s = main.Settings();
+    if (s.gHaveUserData && s.OnlyProgramUserData) {
+        const std::string sum = Format("%.6X", s.gUserDataFileChecksum);
+        main.SetText(kTavChecksum, sum);
+        main.AddMessageLine(kUserDataTitle);
+        main.AddMessageLine("The area of user data is between  0x" + s.UserDataStartText +
+                            " and 0x" + s.UserDataEndText + ".");
+        main.AddMessageLine("The checksum of user data is 0x" + sum + ".");
+        return;
+    }
+    if (s.gDeviceType == 28 && s.gHaveUserData) {
+        main.AddMessageLine(Format("Tav checksum=0x%.6X",
+                                   s.gH16_Checksum + s.gInfo_Checksum + s.gUserDataFileChecksum));
+        main.AddMessageLine(Format("(H16 checksum=0x%.6X, user data checksum= 0x%.6X)",
+                                   s.gH16_Checksum, s.gUserDataFileChecksum));
+    } else {
+        main.AddMessageLine(
+            Format("H16 checksum=0x%.6X,   Info checksum=0x%.6X,   Tav checksum=0x%.6X",
+                   s.gH16_Checksum, s.gInfo_Checksum, s.gH16_Checksum + s.gInfo_Checksum));
+    }
+    if (rolling)
+        main.AddMessageLine(
+            Format("Rolling Start=%u(0x%X),  Increase Step=%u(0x%X),   Rolling End=%u(0x%X)",
+                   s.gRollingStart, s.gRollingStart, s.gRollingStep, s.gRollingStep, s.gRollingEnd,
+                   s.gRollingEnd));
+}
+
+}  // namespace
+
+void CMainDlg::OnDownload() {
+    SessionSettings& s = Settings();
+    if (RefuseWhenWriterNotReady()) return;
+
+    // Every press that gets this far starts a new log, even one that stops below.
+    OpenProductionLog();
+
+    if (s.ProjectLoaded) {
+        s.StepState = 2;
+    } else if (s.StepState == 0) {
+        Op().ShowMessage(texts::kPromptAssignType);
+        return;
+    } else if (s.StepState == 1) {
+        Op().ShowMessage(texts::kPromptPressLoad);
+        return;
+    }
+
+    // The selection is fixed here; a process run compares against it.
+    s.gChkProcess = SelectionFromBoxes(*this, true);
+    const bool rolling = Checked(kChkRolling);
+    if (rolling && QueryRollingBank(*this) >= 2) {
+        Op().ShowMessage(kNoRollingSpace);
+        return;
+    }
+    if ((s.gChkProcess & process_bits::kProcesses) == 0) {
+        Op().ShowMessage(kNoProcess);
+        return;
+    }
+    if (CheckFirmware() != kCompatibleFirmware) {
+        Op().ShowMessage(texts::kResetWriter);
+        return;
+    }
+
+    bool sent = false;
+    {
+        WaitCursor wait(Op());
+        sent = TxBoard();
+    }
+    if (s.DeviceMissing) {
+        s.DeviceMissing = 0;
+        Op().ShowMessage(kCheckUsb);
+        return;
+    }
+    if (!sent) return;  // the transfer has reported its failure
+
+    ReportChecksums(*this, rolling);
+    AddMessageLine(kDownloadOk);
+    AddMessageLine(texts::kStep4);
+
+    s.StepState = 3;
+    s.PassCount = 0;
+    s.FailCount = 0;
+    s.DownloadedProcess = s.gChkProcess;
+    SetText(kCounter, " ");
+}
+
+}  // namespace tav

@@ -1,0 +1,146 @@
+// The process area of the main window: AUTO, the four process buttons and their check boxes,
+// and the Rolling and Protect options.  One run sends one AUTO command and reads one result.
+#include "app/control_ids.h"
+#include "app/main_dlg.h"
+#include "app/texts.h"
+#include "link/link_texts.h"
+#include "link/writer_operation.h"
+#include "production/auto_command.h"
+#include "production/process_selection.h"
+#include "production/result_codes.h"
+
+namespace tav {
+
+using namespace main_ids;
+
+namespace {
+
+constexpr char kDownloadAgain[] = "Please Press [Download to Buffer] again !!";
+constexpr char kProcessing[] = "Processing......";
+constexpr char kProcessOk[] = "===== Process....OK. =====";
+constexpr char kAutoSendFailure[] =
+    "Target device failure while sending AUTO Process command. Reset Tav Writer !!";
+constexpr char kAutoReadFailure[] = "Fail reading AUTO Process result. Reset Tav Writer !!";
+constexpr char kConfirmRolling[] = "Please confirm Rolling Code setting";
+constexpr char kConfirmProtect[] =
+    "Please confirm protect setting, and CheckSum may be recalculated !";
+// The file name display is blanked while the configuration is confirmed again.
+constexpr char kBlankFileName[] = "                     ";
+
+constexpr char kBusyPicture[] = "res/Busy 165x60.bmp";
+constexpr char kPassPicture[] = "res/Pass 165x60.bmp";
+constexpr char kFailPicture[] = "res/Fail 165x60.bmp";
+
+}  // namespace
+
+void CMainDlg::RunProcesses() {
+    SessionSettings& s = Settings();
+    if (RefuseWhenWriterNotReady(true)) return;
+    if (PromptForMissingStep()) return;
+
+    WaitCursor wait(Op());
+    if (s.gChkProcess == 0) s.gChkProcess = SelectionFromBoxes(*this, false);
+    if (s.gChkProcess != s.DownloadedProcess && !s.SingleProcess) {
+        AddMessageLine(kDownloadAgain);
+        Op().ShowMessage(kDownloadAgain);
+        return;
+    }
+
+    AddMessageLine(kProcessing);
+    Ctl(kResultPicture).picture = kBusyPicture;
+    NotifyChanged();
+    Op().Refresh();
+
+    bool pass = true;
+    // The code logged for the piece: the reply's code, or byte 1 of the command (the IC type)
+    // when the command went out but no reply came back, or 0 when nothing was sent.
+    std::uint8_t code = 0;
+    std::string failText;
+    {
+        link::WriterOperation writer(*this);
+        if (writer.Outcome() == link::OpenOutcome::NoSelection) {
+            Op().ShowMessage(link::texts::kOpenFailure);
+            pass = false;
+        } else if (!writer.Opened()) {
+            pass = false;
+        } else {
+            const link::cmd::Auto command = AutoCommandFor(s);
+            const link::Exchange x = writer.Run(command);
+            switch (x.status) {
+                case link::ExchangeStatus::WriteFailed:
+                    AddMessageLine(kAutoSendFailure);
+                    s.WriterReady = 0;
+                    code = command.Bytes()[1];
+                    pass = false;
+                    break;
+                case link::ExchangeStatus::ReadFailed:
+                    AddMessageLine(kAutoReadFailure);
+                    code = command.Bytes()[1];
+                    pass = false;
+                    break;
+                case link::ExchangeStatus::Ok:
+                    AddMessageLine(kProcessOk);
+                    code = x.reply[1];
+                    break;
+                case link::ExchangeStatus::Refused:
+                    code = x.reply[1];
+                    failText = ProcessFailText(s.gDeviceType, code);
+                    AddMessageLine(failText);
+                    if (code == kResultRollEnd) Show(kAuto, false);
+                    pass = false;
+                    break;
+            }
+        }
+    }  // the Writer is closed here, whatever happened
+
+    // The piece's log line is with the system before the operator is shown the result, so
+    // nothing shown was left unlogged.
+    LogPiece(pass, code);
+    if (!failText.empty()) Op().ShowMessage(failText);
+    Ctl(kResultPicture).picture = pass ? kPassPicture : kFailPicture;
+    NotifyChanged();
+}
+
+void CMainDlg::OnAuto() {
+    RunProcesses();
+}
+
+void CMainDlg::OnProcessButton(int id) {
+    const ProcessButton* button = FindProcessButton(id);
+    if (!button) return;
+    // Erase is a guarded process: its button does nothing while its box is clear.
+    if (id == kErase && !Checked(kChkErase)) return;
+    if (RefuseWhenWriterNotReady()) return;
+    if (PromptForMissingStep()) return;
+
+    SessionSettings& s = Settings();
+    AddMessageLine(button->text);
+    s.gChkProcess = ProcessButtonSelection(*button, *this);
+    s.SingleProcess = 1;
+    RunProcesses();
+    s.SingleProcess = 0;
+    s.gChkProcess = 0;
+}
+
+void CMainDlg::OnProcessCheck(int id) {
+    SessionSettings& s = Settings();
+    if (id == kChkRolling || id == kChkProtect) {
+        if (RefuseWhenWriterNotReady()) return;
+        const bool rolling = id == kChkRolling;
+        (rolling ? s.gRollingEnable : s.ProtectEnable) = Checked(id) ? 1 : 0;
+        SetText(kFileName, kBlankFileName);
+        Op().ShowMessage(rolling ? kConfirmRolling : kConfirmProtect);
+        // The option changes what the chip is programmed with: confirm the configuration.
+        OnType();
+        return;
+    }
+    const std::uint32_t bit = ProcessBitOfBox(id);
+    // The hidden Run Cont box is read only by Download to Buffer.
+    if (bit == 0 || id == kRunCont) return;
+    if (Checked(id))
+        s.gChkProcess |= bit;
+    else
+        s.gChkProcess &= ~bit;
+}
+
+}  // namespace tav
