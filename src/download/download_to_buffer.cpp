@@ -1,6 +1,8 @@
 // Download to Buffer: hands the prepared job to the Writer.  A new production log, the
 // process selection as the boxes show it now, the firmware check, then the image file with
 // the configuration block; at the end the checksums the operator compares against.
+#include <algorithm>
+
 #include "app/control_ids.h"
 #include "app/main_dlg.h"
 #include "app/texts.h"
@@ -121,17 +123,20 @@ void CMainDlg::OnDownload() {
         return;
     }
 
-    bool sent = false;
-    {
-        WaitCursor wait(Op());
-        sent = TxBoard();
-    }
+    const std::size_t linesBefore = MessageLines().size();
+    const bool sent = TxBoard();
     if (s.DeviceMissing) {
         s.DeviceMissing = 0;
         Op().ShowMessage(kCheckUsb);
         return;
     }
     if (!sent) return;  // the transfer has reported its failure
+    // The image goes over even when the Writer did not take the configuration block, but
+    // without it the Writer would program with another job's settings: that is no download.
+    const auto& lines = MessageLines();
+    if (std::find(lines.begin() + static_cast<std::ptrdiff_t>(linesBefore), lines.end(),
+                  link::texts::kConfigOk) == lines.end())
+        return;  // the configuration block has reported its failure
 
     ReportChecksums(*this, rolling);
     AddMessageLine(kDownloadOk);

@@ -271,5 +271,21 @@ TEST_F(DownloadTest, AFailedTransferDoesNotReportSuccess) {
     EXPECT_FALSE(op.messages.empty());
 }
 
+// The transfer goes on after an unacknowledged configuration block, but the Writer would then
+// program with another job's settings: the download must not be reported as done.
+TEST_F(DownloadTest, AnUnacknowledgedConfigurationIsNoDownload) {
+    PlugWriter();
+    AsIfLoaded();
+    bridge.editReply = [](std::uint8_t, std::uint8_t* reply, std::uint32_t got) {
+        if (got == 2 && reply[0] == 0x55) reply[0] = 0x00;
+    };
+    main.Click(kDownload);
+    EXPECT_EQ(op.messages, std::vector<std::string>{
+                               "Target device failure while sending CFG data.\nCheck CFG size."});
+    EXPECT_EQ(settings.StepState, 2);
+    for (const std::string& line : main.MessageLines())
+        EXPECT_NE(line, "Download to Writer.......OK");
+}
+
 }  // namespace
 }  // namespace tav
