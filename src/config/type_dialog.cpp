@@ -413,7 +413,6 @@ void CType::OnPackageChosen() {
     const bool sp16n = code == 0x02 && package == "SP16N";
     const bool sp020 = code == 0x02 && IsSp020Group(package);
     if (sp16n || sp020) FillSharedPin(sp16n);
-    if (!pinMap) return;
 
     // Restore the pin rows.
     const auto rowSize = [this](int id) { return static_cast<int>(Ctl(id).entries.size()); };

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include "app/control_ids.h"
+#include "app/texts.h"
+#include "config/type_dialog.h"
+#include "support/main_window_fixture.h"
+
+namespace tav {
+namespace {
+
+using namespace type_ids;
+
+std::string ExampleFile() {
+    std::string text =
+        "[IC TYPE]\r\nName=KR3547\r\nSoftware_Ver= 3,37\r\n[Config]\r\ngConfigType=   3\r\n"
+        "gDeviceType=   2\r\ngPinIndex=   3\r\ngRollingEnable=   1\r\ngRollingStart=     1\r\n"
+        "gRollingStep=     1\r\ngRollingEnd= 10000\r\ngTypeCfg= 247\r\n";
+    for (int i = 1; i <= 10; ++i) text += "gPinL" + std::to_string(i) + "=   0\r\n";
+    for (int i = 1; i <= 10; ++i)
+        text += "gPinR" + std::to_string(i) + (i == 10 ? "=   1\r\n" : "=   0\r\n");
+    return text;
+}
+
+class CfgFileTest : public ::testing::Test, public test::MainWindowFixture {
+  protected:
+    void SetUp() override { main.Initialize(); }
+
+    void Load(CType& dlg, const std::filesystem::path& file) {
+        op.files.push_back(file.string());
+        dlg.Click(kLoadCfg);
+    }
+    void Save(CType& dlg, const std::filesystem::path& file) {
+        op.files.push_back(file.string());
+        dlg.Click(kSaveCfg);
+    }
+};
+
+TEST_F(CfgFileTest, ExampleFileRoundTripsByteForByte) {
+    test::WriteFile(dir / "in.cfg", ExampleFile());
+    CType dlg(main);
+    dlg.Open();
+    Load(dlg, dir / "in.cfg");
+    EXPECT_EQ(op.messages.back(), texts::kProjectRollingAlarm);
+    EXPECT_EQ(dlg.ListText(kIcType), "KR3547");
+    EXPECT_EQ(dlg.ListText(kPackage), "SP020");
+    EXPECT_TRUE(dlg.Checked(kRollingCode));
+    EXPECT_TRUE(dlg.Checked(kProtect));
+    EXPECT_EQ(op.fileRequests.back().filter, "cfg Files (*.cfg)|*.cfg|All Files (*.*)|*.*||");
+    EXPECT_EQ(op.fileRequests.back().initialName, "*.cfg");
+
+    Save(dlg, dir / "out.cfg");
+    EXPECT_TRUE(dlg.CfgWritten());
+    EXPECT_EQ(test::ReadFile(dir / "out.cfg"), ExampleFile());
+    // The silent check neither logs nor asks.
+    EXPECT_TRUE(op.questions.empty());
+    EXPECT_EQ(settings.SilentTypeCheck, 0);
+}
+
+TEST_F(CfgFileTest, RollingValuesAboveTheSignedRangeAreStoredNegative) {
+    CType dlg(main);
+    dlg.Open();
+    dlg.Select(kIcType, 5);  // KR3570
+    dlg.Select(kPackage, 0);
+    dlg.Click(kRollingCode);
+    dlg.Type(kRollingStart, "2147483648");
+    dlg.Type(kRollingEnd, "4294967280");
+    Save(dlg, dir / "big.cfg");
+    const std::string text = test::ReadFile(dir / "big.cfg");
+    EXPECT_NE(text.find("gRollingStart=-2147483648\r\n"), std::string::npos);
+    EXPECT_NE(text.find("gRollingEnd=   -16\r\n"), std::string::npos);
+
+    settings.gRollingEnd = 0;
+    settings.gRollingStart = 0;
+    Load(dlg, dir / "big.cfg");
+    EXPECT_EQ(settings.gRollingEnd, 4294967280u);
+    EXPECT_EQ(settings.gRollingStart, 2147483648u);
+    EXPECT_EQ(dlg.Text(kRollingEnd), "4294967280");
+}
+
+TEST_F(CfgFileTest, MissingKeysGiveTheirDefaults) {
+    test::WriteFile(dir / "old.cfg", "[Config]\ngDeviceType=8\ngPinIndex=1\n");
+    CType dlg(main);
+    dlg.Open();
+    Load(dlg, dir / "old.cfg");
+    EXPECT_EQ(settings.gConfigType, 0);
+    EXPECT_EQ(settings.gRollingStart, 1u);
+    EXPECT_EQ(settings.gRollingStep, 2u);
+    EXPECT_EQ(settings.gRollingEnd, 3u);
+    EXPECT_EQ(settings.gTypeCfg, 0xFF);
+    EXPECT_EQ(settings.ProductName, "KR3570");
+    EXPECT_EQ(dlg.ListText(kPackage), "LQ044");
+
+    // Without a type nothing else is read.
+    settings.gPinIndex = 7;
+    test::WriteFile(dir / "none.cfg", "[Config]\ngConfigType=3\ngPinIndex=1\n");
+    Load(dlg, dir / "none.cfg");
+    EXPECT_EQ(settings.gDeviceType, 255);
+    EXPECT_EQ(settings.gPinIndex, 7);
+}
+
+TEST_F(CfgFileTest, OneTimeProgrammableTypesAreRefusedAfterReading) {
+    test::WriteFile(dir / "otp.cfg", "[Config]\ngConfigType=3\ngDeviceType=1\ngPinIndex=1\n");
+    CType dlg(main);
+    dlg.Open();
+    Load(dlg, dir / "otp.cfg");
+    EXPECT_EQ(op.messages.back(), type_texts::kOtpRefused);
+    EXPECT_FALSE(dlg.CfgLoaded());
+    EXPECT_EQ(settings.gDeviceType, 1);
+    EXPECT_EQ(settings.gPinIndex, 1);
+    EXPECT_EQ(settings.ProductName, "KR5547");
+}
+
+TEST_F(CfgFileTest, LoadedP47StateIsRecorded) {
+    std::string text = ExampleFile();
+    text.replace(text.find("gPinR10=   1"), 12, "gPinR10=   0");
+    text.replace(text.find("gPinR2=   0"), 11, "gPinR2=   1");
+    test::WriteFile(dir / "p47.cfg", text);
+    CType dlg(main);
+    dlg.Open();
+    Load(dlg, dir / "p47.cfg");
+    EXPECT_EQ(settings.P47Loaded, 1);
+    EXPECT_EQ(settings.P47FreshLoad, 1);
+    EXPECT_EQ(settings.P47LoadedPackage, 3);
+    EXPECT_EQ(settings.P47LoadedSum, 1);
+    EXPECT_EQ(dlg.ListText(kPinRight[9]), "P47/AIN7/KWI7");
+}
+
+TEST_F(CfgFileTest, RefusedSilentSaveStillWritesAndLeavesTheNextOkNormal) {
+    CType dlg(main);
+    dlg.Open();
+    dlg.Select(kIcType, 5);  // KR3570
+    dlg.Select(kPackage, 0);
+    dlg.Click(kRollingCode);
+    dlg.Type(kRollingStart, "20");
+    dlg.Type(kRollingEnd, "10");
+    Save(dlg, dir / "refused.cfg");
+    EXPECT_EQ(op.messages.back(), type_texts::kStartStepEnd);
+    EXPECT_TRUE(dlg.CfgWritten());
+    EXPECT_NE(test::ReadFile(dir / "refused.cfg").find("gRollingStart=    20\r\n"),
+              std::string::npos);
+    EXPECT_EQ(settings.SilentTypeCheck, 0);
+
+    dlg.Type(kRollingEnd, "100");
+    dlg.Click(kIdOk);
+    EXPECT_EQ(op.questions.back(), type_texts::kConfirm);
+    EXPECT_EQ(main.MessageLines().back(), "Step 2 --- please press [Load] ");
+}
+
+TEST_F(CfgFileTest, UnwritableFileIsReported) {
+    CType dlg(main);
+    dlg.Open();
+    Save(dlg, dir / "no-such-folder" / "x.cfg");
+    EXPECT_FALSE(dlg.CfgWritten());
+    EXPECT_EQ(op.messages.back(), "Can not write the CFG file !!");
+}
+
+}  // namespace
+}  // namespace tav
