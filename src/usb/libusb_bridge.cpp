@@ -120,6 +120,9 @@ LibusbBridge::LibusbBridge(Options options) : options_(options) {
                 LIBUSB_HOTPLUG_MATCH_ANY, &HotplugEntry::Callback, this, &handle) == LIBUSB_SUCCESS)
             hotplugHandle_ = handle;
     }
+    // The Writers present at start are not news; taken here so that a Writer plugged in
+    // while the thread starts is still reported.
+    if (hotplugHandle_ == 0) PollOnce(polledAtStart_, false);
     eventThread_ = std::thread([this] { EventLoop(); });
 }
 
@@ -441,9 +444,7 @@ void LibusbBridge::EventLoop() {
         return;
     }
     if (!context_) return;
-    // The Writers present at start are not news.
-    std::set<std::string> present;
-    PollOnce(present, false);
+    std::set<std::string> present = polledAtStart_;
     while (!stop_) {
         for (auto waited = std::chrono::milliseconds(0); waited < options_.pollInterval && !stop_;
              waited += std::chrono::milliseconds(50))

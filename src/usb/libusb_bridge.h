@@ -141,6 +141,7 @@ class LibusbBridge : public Bridge {
     std::mutex eventMutex_;
     std::deque<DeviceEvent> events_;
     std::function<void()> wakeup_;
+    std::set<std::string> polledAtStart_;
     std::atomic<bool> stop_{false};
     std::thread eventThread_;
 };
