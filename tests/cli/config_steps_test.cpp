@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "cli/run_cli.h"
+#include "support/temp_dir.h"
+
+namespace tav {
+namespace {
+
+struct CliResult {
+    int status;
+    std::string out, err;
+};
+
+CliResult Cli(const test::TempDir& dir, std::vector<std::string> steps) {
+    std::vector<std::string> args{"--workdir", dir.Path().string(), "--writer", "sim"};
+    args.insert(args.end(), steps.begin(), steps.end());
+    std::ostringstream out, err;
+    const int status = cli::RunCli(args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+TEST(CliConfig, TypeThenSaveCfgKeepsTheClearedHighDrivingBoxes) {
+    test::TempDir dir;
+    const std::string cfg = (dir / "x.cfg").string();
+    CliResult run =
+        Cli(dir, {"type=KR3579,LQ032,-p80highdriving,-p81highdriving", "save-cfg=" + cfg});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(test::ReadFile(cfg).find("gTypeCfg= 255\r\n"), std::string::npos);
+    EXPECT_NE(run.out.find("KR3579LQ032\n"), std::string::npos);
+
+    // Both boxes are checked when the package is chosen.
+    run = Cli(dir, {"type=KR3579,LQ032", "save-cfg=" + cfg});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(test::ReadFile(cfg).find("gTypeCfg=  63\r\n"), std::string::npos);
+
+    // The saved file configures the next session.
+    run = Cli(dir, {"cfg=" + cfg});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("Step 2 --- please press [Load] \n"), std::string::npos);
+}
+
+TEST(CliConfig, RefusalsFailTheStep) {
+    test::TempDir dir;
+    const std::vector<std::vector<std::string>> failing = {
+        {"type=KR9999,LQ032"},                // no such model
+        {"type=KR3579,LQ099"},                // no such package
+        {"type=KR3579,LQ032,turbo"},          // no such box
+        {"type=KR3579,LQ032,rolling=5:1:4"},  // refused by the check
+        {"type=VT8372,LQ032"},                // the VT serial is hidden for this Writer
+        {"cfg=" + (dir / "missing.cfg").string()},
+    };
+    for (const auto& steps : failing) {
+        const CliResult run = Cli(dir, steps);
+        EXPECT_EQ(run.status, 1) << steps[0];
+        EXPECT_NE(run.err.find("step failed: "), std::string::npos) << steps[0];
+    }
+    const CliResult no = [&] {
+        std::ostringstream out, err;
+        const int status = cli::RunCli({"--workdir", dir.Path().string(), "--writer", "sim",
+                                        "--answer", "no", "type=KR3570,LQ044"},
+                                       out, err);
+        return CliResult{status, out.str(), err.str()};
+    }();
+    EXPECT_EQ(no.status, 1);
+}
+
+TEST(CliConfig, SecurityStepFillsTheVisibleFields) {
+    test::TempDir dir;
+    std::ostringstream out, err;
+    const int status =
+        cli::RunCli({"--workdir", dir.Path().string(), "--writer", "sim", "--security",
+                     "pnsa:0x2000,password:0123456789ABCDEF0", "type=KR3548,28 pins", "security"},
+                    out, err);
+    EXPECT_EQ(status, 0) << err.str();
+    EXPECT_NE(err.str().find("box: Please confirm the security password setting."),
+              std::string::npos);
+    std::ostringstream out2, err2;
+    const int refused =
+        cli::RunCli({"--workdir", dir.Path().string(), "--writer", "sim", "--security",
+                     "pnsa:0x0FFF", "type=KR3548,28 pins", "security"},
+                    out2, err2);
+    EXPECT_EQ(refused, 1);
+    EXPECT_NE(err2.str().find("box: PNSA value should be between 0x1000 and 0xFEFF !! "),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace tav
