@@ -4,6 +4,9 @@
 #include "app/null_bridge.h"
 #include "cli/sim_options.h"
 #include "sim/virtual_bridge.h"
+#ifdef TAV_HAVE_USB
+#include "usb/usb_bridge.h"
+#endif
 
 namespace tav::cli {
 
@@ -20,7 +23,17 @@ WriterChoice ChooseWriter(const CliOptions& options) {
         choice.bridge = std::move(bridge);
     } else {
         choice.clock = std::make_unique<SystemClock>();
+#ifdef TAV_HAVE_USB
+        std::error_code ec;
+        auto usb = usb::MakeUsbBridge(std::filesystem::absolute(options.workdir, ec));
+        usb::LibusbBridge* bridge = usb.get();
+        choice.attachOperator = [bridge](Operator& op) {
+            bridge->SetNoticeListener([&op](const std::string& text) { op.ShowMessage(text); });
+        };
+        choice.bridge = std::move(usb);
+#else
         choice.bridge = std::make_unique<NullBridge>();
+#endif
     }
     if (!options.sim.empty() && options.writer != "sim" && choice.error.empty())
         choice.error = "--sim-... options need --writer sim";
