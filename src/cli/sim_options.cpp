@@ -103,6 +103,17 @@ std::string ParseSimOptions(const std::map<std::string, std::string>& options, S
             if (!ReadWholeFile(value, w.chipMemory)) return option + ": cannot read " + value;
         } else if (name == "info") {
             if (!ReadWholeFile(value, w.infoBlock)) return option + ": cannot read " + value;
+        } else if (name == "rolling-bank") {
+            ok = ParseHexByte(value, w.rollingBank);
+        } else if (name == "testmode") {
+            ok = ParseHexByte(value, w.testModeStatus);
+        } else if (name == "flash-status") {
+            const std::vector<std::string> parts = SplitList(value);
+            std::uint8_t status = 0, protection = 0;
+            ok = parts.size() <= 2 && ParseHexByte(parts[0], status) &&
+                 (parts.size() == 1 || ParseHexByte(parts[1], protection));
+            w.flashStatus = status;
+            if (parts.size() == 2) w.flashValue = protection;
         } else if (name == "no-reply") {
             ok = ParseFault(value, w.noReply);
         } else if (name == "wrong-code") {
@@ -139,6 +150,9 @@ std::string SimOptionsHelpText() {
            "  --sim-chip FILE         virtual Writer: preset code memory of the chip\n"
            "  --sim-info FILE         virtual Writer: preset info block of the chip\n"
            "  --sim-writers N         virtual Writers plugged in (default 1; 0: none)\n"
+           "  --sim-rolling-bank HH   virtual Writer: the rolling-code bank it reports\n"
+           "  --sim-testmode HH       virtual Writer: the test-mode status byte (00: ok)\n"
+           "  --sim-flash-status HH[,VV]  virtual Writer: flash status and value bytes\n"
            "  --sim-no-reply CODE|all     fault: no reply to that command (hex code)\n"
            "  --sim-wrong-code CODE|all   fault: a wrong reply code\n"
            "  --sim-short-reply CODE|all  fault: only the first reply byte\n"

@@ -234,7 +234,7 @@ void VirtualWriter::Command(const std::uint8_t* data, std::size_t size) {
         case cmd::SoftwareReset::kCode:
             break;
         case cmd::RollingBank::kCode:
-            Reply(code, {cmd::RollingBank::kReplyCode, rollingBank_});
+            Reply(code, {cmd::RollingBank::kReplyCode, options_.rollingBank});
             break;
         case cmd::ReadChecksum::kCode: {
             const auto type = static_cast<std::uint8_t>(ConfigValue(kCfgDeviceType, 1));
@@ -270,7 +270,8 @@ void VirtualWriter::Command(const std::uint8_t* data, std::size_t size) {
             Reply(code, {cmd::WriteInfoBlock::kReplyCode, 0x00, 0x00});
             break;
         case cmd::TestMode::kCode:
-            Reply(code, {cmd::TestMode::kReplyCode, 0x00, data[1], 0x00, 0x00, 0x00});
+            Reply(code,
+                  {cmd::TestMode::kReplyCode, options_.testModeStatus, data[1], 0x00, 0x00, 0x00});
             break;
         case cmd::Tester::kCode: {
             const std::uint8_t op = data[1];
@@ -321,9 +322,10 @@ void VirtualWriter::Command(const std::uint8_t* data, std::size_t size) {
             const bool blank = std::all_of(chip_.memory.begin(), chip_.memory.end(),
                                            [](std::uint8_t b) { return b == 0xFF; });
             // 0xAA: nothing programmed, the host need not read the chip.
-            const std::uint8_t status = chip_.memory.empty() || blank ? 0xAA : 0x00;
-            Reply(code, {cmd::FlashStatus::kReplyCode, status,
-                         static_cast<std::uint8_t>(chip_.protectedChip ? 0x11 : 0x00)});
+            const std::uint8_t status = options_.flashStatus.value_or(blank ? 0xAA : 0x00);
+            const std::uint8_t value =
+                options_.flashValue.value_or(chip_.protectedChip ? 0x11 : 0x00);
+            Reply(code, {cmd::FlashStatus::kReplyCode, status, value});
             break;
         }
         default:

@@ -34,6 +34,14 @@ struct WriterOptions {
     // Preset contents of the chip in the socket; empty: a blank chip.
     std::vector<std::uint8_t> chipMemory;
     std::vector<std::uint8_t> infoBlock;
+    // Rolling-code bank it reports (2 or more: no storage left).
+    std::uint8_t rollingBank = 0;
+    // Test-mode status byte (0 = ok; 7, 8, 9 = the VT password and OCD failures).
+    std::uint8_t testModeStatus = 0;
+    // Flash status reply; empty: 0xAA for a blank chip, 0x00 otherwise, and the value byte
+    // 0x11 for a protected chip.
+    std::optional<std::uint8_t> flashStatus;
+    std::optional<std::uint8_t> flashValue;
     // Not empty: config1.bin, config2.bin, image.bin and requests.log are written here.
     std::filesystem::path recordDir;
 
@@ -119,7 +127,6 @@ class VirtualWriter {
     std::vector<std::string> requests_;
     VirtualChip chip_;
     int pieces_ = 0;
-    std::uint8_t rollingBank_ = 0;
     std::uint32_t rollingUsed_ = 0;  // rolling codes written so far
     bool rollingEnded_ = false;
     std::uint16_t writerId_ = 0xFFFF;

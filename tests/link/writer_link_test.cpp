@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "app/null_bridge.h"
 #include "app/texts.h"
 #include "link/device_io.h"
@@ -53,6 +55,30 @@ TEST(DeviceIo, EachTransferHasItsOwnTimeoutAndRestoresTheOldOnesWhateverTheOutco
         EXPECT_EQ(readMs, 111u);
         EXPECT_EQ(writeMs, 222u);
     }
+}
+
+TEST(WriterOperation, ABridgeThatDeliversNothingCannotHoldThePacketLoop) {
+    // Guards the packet loop: success without data must not count as progress for ever.
+    struct EmptyReads : NullBridge {
+        int reads = 0;
+        BridgeStatus Open(std::uint32_t, BridgeHandle& handle) override {
+            handle = 1;
+            return kBridgeSuccess;
+        }
+        BridgeStatus Close(BridgeHandle) override { return kBridgeSuccess; }
+        BridgeStatus Read(BridgeHandle, std::uint8_t*, std::uint32_t, std::uint32_t& got) override {
+            ++reads;
+            got = 0;
+            return kBridgeSuccess;
+        }
+    } bridge;
+    VirtualClock clock;
+    link::WriterOperation op(bridge, clock, 0);
+    ASSERT_TRUE(op.Opened());
+    std::ostringstream out;
+    EXPECT_FALSE(op.ReceivePackets(1024, out));
+    EXPECT_LE(bridge.reads, 16);
+    EXPECT_TRUE(out.str().empty());
 }
 
 class WriterLinkTest : public ::testing::Test, public test::SimWindowFixture {};
