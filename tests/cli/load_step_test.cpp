@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "cli/run_cli.h"
+#include "support/temp_dir.h"
+
+namespace tav {
+namespace {
+
+struct CliResult {
+    int status;
+    std::string out, err;
+};
+
+CliResult Cli(const test::TempDir& dir, std::vector<std::string> steps) {
+    std::vector<std::string> args{"--workdir", dir.Path().string(), "--writer", "sim"};
+    args.insert(args.end(), steps.begin(), steps.end());
+    std::ostringstream out, err;
+    const int status = cli::RunCli(args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+TEST(CliLoad, WritesTheImagesAndPromptsForTheDownload) {
+    test::TempDir dir;
+    test::WriteFile(dir / "prog.h16", ":04C000000102030432\r\n:00000001FF\r\n");
+    const CliResult run = Cli(dir, {"type=KR3579,LQ032", "load=" + (dir / "prog.h16").string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    // Address-weighted sum of 16 KiB: 64 x 32640, less 1014 for the four bytes replaced,
+    // plus 12 for what replaced them.
+    EXPECT_NE(run.out.find("H16 checksum=0x1FDC16,   Info checksum=0x"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("Step 3 --- Please check Process selection and set (v), and press "
+                           "[Download to Buffer] \n"),
+              std::string::npos);
+    EXPECT_EQ(test::ReadBytes(dir / "User" / "iH16.BIN").size(), 0x4000u);
+    EXPECT_EQ(test::ReadBytes(dir / "User" / "iH16_KR35XX.BIN").size(), 0x10000u);
+}
+
+TEST(CliLoad, FailsWhenTheLoadDoesNotReachStepThree) {
+    test::TempDir dir;
+    test::WriteFile(dir / "low.h16", ":01100000AA45\r\n:00000001FF\r\n");
+    const CliResult run = Cli(dir, {"type=KR3579,LQ032", "load=" + (dir / "low.h16").string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("box: The address of h16 is not in the available programming "
+                           "area!! \\r\\nPlease check h16.\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("step failed: load="), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tav
