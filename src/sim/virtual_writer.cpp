@@ -33,6 +33,7 @@ constexpr std::uint16_t kProtect = 0x20;
 // Offsets in the first configuration message.
 constexpr std::size_t kCfgDeviceType = 2;
 constexpr std::size_t kCfgRomSize = 5;
+constexpr std::size_t kCfgInfoSize = 7;
 constexpr std::size_t kCfgInfoChecksum = 13;
 constexpr std::size_t kCfgRollingStart = 17;
 constexpr std::size_t kCfgRollingStep = 21;
@@ -431,6 +432,8 @@ std::uint8_t VirtualWriter::RunProcesses(std::uint16_t process, std::uint16_t ex
         const std::size_t n = std::min(program.size(), chip_.memory.size());
         for (std::size_t i = 0; i < n; ++i) chip_.memory[i] &= program[i];
         chip_.programmed = true;
+        // A programmed chip has its info block; its contents are the chip's own.
+        if (chip_.info.empty()) chip_.info.assign(ConfigValue(kCfgInfoSize, 2), 0xFF);
     }
     if (process & kVerify) {
         const std::size_t n = std::min(program.size(), chip_.memory.size());
