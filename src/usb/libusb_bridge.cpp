@@ -257,8 +257,9 @@ BridgeStatus LibusbBridge::Open(std::uint32_t index, BridgeHandle& handle) {
 
     const int opened = libusb_open(device, &writer.handle);
     if (opened != 0) return OpenStatus(opened);
-    // A kernel driver that took the interface gives it back while we hold it.
-    libusb_set_auto_detach_kernel_driver(writer.handle, 1);
+    // A kernel driver that took the interface lends it to us and gets it back at close.
+    if (libusb_kernel_driver_active(writer.handle, kBridgeInterface) == 1)
+        writer.reattach = libusb_detach_kernel_driver(writer.handle, kBridgeInterface) == 0;
     int result = libusb_claim_interface(writer.handle, kBridgeInterface);
     if (result == 0) {
         result =
@@ -267,6 +268,7 @@ BridgeStatus LibusbBridge::Open(std::uint32_t index, BridgeHandle& handle) {
         if (result < 0) libusb_release_interface(writer.handle, kBridgeInterface);
     }
     if (result < 0) {
+        if (writer.reattach) libusb_attach_kernel_driver(writer.handle, kBridgeInterface);
         libusb_close(writer.handle);
         return OpenStatus(result);
     }
@@ -291,6 +293,7 @@ BridgeStatus LibusbBridge::Close(BridgeHandle handle) {
     libusb_control_transfer(writer->handle, kBridgeRequestType, kBridgeRequest, kBridgeClose,
                             kBridgeInterface, nullptr, 0, Bounded(writeTimeoutMs_));
     libusb_release_interface(writer->handle, kBridgeInterface);
+    if (writer->reattach) libusb_attach_kernel_driver(writer->handle, kBridgeInterface);
     libusb_close(writer->handle);
     open_.erase(handle);
     return kBridgeSuccess;

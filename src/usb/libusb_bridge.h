@@ -113,6 +113,7 @@ class LibusbBridge : public Bridge {
         std::uint8_t endpointIn = 0;
         std::uint8_t endpointOut = 0;
         std::uint32_t packetIn = 64;
+        bool reattach = false;             // a kernel driver had the interface before us
         std::deque<std::uint8_t> pending;  // bytes received beyond what a read asked for
     };
 

@@ -227,6 +227,59 @@ TEST_F(UmockdevBridge, OpenThatTheBridgeDoesNotAnswerFailsAndLeavesNothingOpen) 
     }
 }
 
+// The bridge's side of one exchange in umockdev's usbdevfs replay format: the "open"
+// control request, the firmware-version request on bulk OUT 0x01, its reply in one packet on
+// bulk IN 0x82 (two bytes more than the reply), and the "close" control request.  A request
+// that differs in any byte finds no match and fails.
+constexpr char kExchange[] =
+    "@DEV /dev/bus/usb/001/002 (usbdevfs)\n"
+    "USBDEVFS_REAPURBNDELAY 0 2 0 0 0 8 0 0 4002020000000000\n"
+    "USBDEVFS_REAPURBNDELAY 0 3 1 0 0 4 4 0 FCF0F0FF\n"
+    " USBDEVFS_REAPURBNDELAY 0 3 130 0 0 64 6 0 EC033701AABB\n"
+    "USBDEVFS_REAPURBNDELAY 0 2 0 0 0 8 0 0 4002040000000000\n";
+
+TEST_F(UmockdevBridge, OpensExchangesAndClosesWithTheBridgeRequests) {
+    Add(DeviceRecord("1-2", 2, "10C4", "EA61", "Tav Writer 244"));
+    test::TempDir dir;
+    test::WriteFile(dir / "writer.ioctl", kExchange);
+    GError* error = nullptr;
+    ASSERT_TRUE(umockdev_testbed_load_ioctl(testbed_, "/dev/bus/usb/001/002",
+                                            (dir / "writer.ioctl").c_str(), &error))
+        << (error ? error->message : "");
+
+    LibusbBridge bridge(Ids(0x10C4, 0xEA61));
+    std::uint32_t count = 0;
+    ASSERT_EQ(bridge.GetNumDevices(count), kBridgeSuccess);
+    ASSERT_EQ(count, 1u);
+    BridgeHandle handle = kInvalidBridgeHandle;
+    ASSERT_EQ(bridge.Open(0, handle), kBridgeSuccess);
+    EXPECT_NE(handle, kInvalidBridgeHandle);
+
+    const std::uint8_t request[4] = {0xFC, 0xF0, 0xF0, 0xFF};
+    std::uint32_t moved = 0;
+    ASSERT_EQ(bridge.SetTimeouts(0, 1000), kBridgeSuccess);
+    EXPECT_EQ(bridge.Write(handle, request, 4, moved), kBridgeSuccess);
+    EXPECT_EQ(moved, 4u);
+
+    // The packet brought six bytes; the four asked for now, the other two on the next read,
+    // with no byte lost in between.
+    std::uint8_t reply[4] = {};
+    ASSERT_EQ(bridge.SetTimeouts(3000, 0), kBridgeSuccess);
+    EXPECT_EQ(bridge.Read(handle, reply, 4, moved), kBridgeSuccess);
+    EXPECT_EQ(moved, 4u);
+    EXPECT_EQ(std::vector<std::uint8_t>(reply, reply + 4),
+              (std::vector<std::uint8_t>{0xEC, 0x03, 0x37, 0x01}));
+    std::uint8_t rest[2] = {};
+    EXPECT_EQ(bridge.Read(handle, rest, 2, moved), kBridgeSuccess);
+    EXPECT_EQ(moved, 2u);
+    EXPECT_EQ(rest[0], 0xAA);
+    EXPECT_EQ(rest[1], 0xBB);
+
+    EXPECT_EQ(bridge.Close(handle), kBridgeSuccess);
+    EXPECT_EQ(bridge.Close(handle), kUsbInvalidHandle);
+    EXPECT_EQ(bridge.Write(handle, request, 4, moved), kUsbInvalidHandle);
+}
+
 // Waits, bounded, until the bridge's thread has queued an event.
 class EventWaiter {
   public:
