@@ -96,6 +96,33 @@ TEST_F(RunProcessesTest, RollEndHidesAuto) {
     EXPECT_EQ(op.messages, std::vector<std::string>{"Process Fail, ErrCode=0x0f, Roll_END  !!!"});
     main.Click(kAuto);  // a hidden button does nothing
     EXPECT_EQ(writer.PiecesRun(), 1);
+    main.Command(kRelist);  // the next listing shows it again
+    EXPECT_TRUE(main.Ctl(kAuto).visible);
+}
+
+// The result is shown only once the piece's line is in the log, so a crash or power loss
+// while the operator reads it cannot lose the line.
+TEST_F(RunProcessesTest, TheFailBoxComesAfterTheLogLine) {
+    struct LogReadingOperator : test::ScriptedOperator {
+        SessionSettings* settings = nullptr;
+        std::vector<std::string> logAtBox;
+        void ShowMessage(const std::string& text, const std::string& caption) override {
+            logAtBox.push_back(test::ReadFile(settings->LogFilePath));
+            ScriptedOperator::ShowMessage(text, caption);
+        }
+    } reader;
+    reader.settings = &settings;
+    CMainDlg window(settings, CMainDlg::Ports{reader, clock, bridge, nullptr});
+    window.SetEntries(kDeviceList, {"Tav Writer"});
+    window.SetSelection(kDeviceList, 0);
+    for (int id : {kChkErase, kChkBlank, kChkProgram, kChkVerify}) window.Ctl(id).checked = true;
+    PlugWriter(WithResults({0x04}));
+    AsIfDownloaded();
+    window.Click(kAuto);
+    ASSERT_EQ(reader.messages,
+              std::vector<std::string>{"Process Fail, ErrCode=0x04, ERR_Verify  !!!"});
+    EXPECT_NE(reader.logAtBox[0].find("000001\t2026/12/13\t 9:30:15\tFail\t\t0x 4\n"),
+              std::string::npos);
 }
 
 TEST_F(RunProcessesTest, ReplyIsAwaitedThePowerOnDelayPlusNineSeconds) {
