@@ -14,9 +14,19 @@
 #include "app/texts.h"
 #include "gui/main_window.h"
 #include "gui/qt_operator.h"
+#include "gui/sim_menu.h"
+#include "gui/type_views.h"
+#include "sim/virtual_bridge.h"
+#ifdef TAV_HAVE_USB
+#include "usb/usb_bridge.h"
+#endif
+#ifdef TAV_HAVE_NET
+#include "net/curl_revision_source.h"
+#endif
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    tav::gui::RegisterTypeDialogViews();
     QApplication::setApplicationName("tavwriter");
     QApplication::setApplicationVersion(tav::texts::kProgramVersion);
 
@@ -43,13 +53,46 @@ int main(int argc, char** argv) {
     tav::SessionSettings settings;
     settings.BaseFolder = base.string();
 
-    std::unique_ptr<tav::Clock> clock = std::make_unique<tav::SystemClock>();
-    std::unique_ptr<tav::Bridge> bridge = std::make_unique<tav::NullBridge>();
+    // On the virtual Writer every wait the protocol asks for passes at once.
+    std::unique_ptr<tav::Clock> clock;
+    std::unique_ptr<tav::Bridge> bridge;
+    tav::sim::VirtualBridge* virtualBridge = nullptr;
+#ifdef TAV_HAVE_USB
+    tav::usb::LibusbBridge* usbBridge = nullptr;
+#endif
+    if (parser.isSet(simulate)) {
+        clock = std::make_unique<tav::VirtualClock>();
+        auto sim = std::make_unique<tav::sim::VirtualBridge>(clock.get());
+        // A Writer already attached at start is found by the first listing, not by an event.
+        sim->Plug();
+        sim->DeliverEvents();
+        virtualBridge = sim.get();
+        bridge = std::move(sim);
+    } else {
+        clock = std::make_unique<tav::SystemClock>();
+#ifdef TAV_HAVE_USB
+        auto usb = tav::usb::MakeUsbBridge(base);
+        usbBridge = usb.get();
+        bridge = std::move(usb);
+#else
+        bridge = std::make_unique<tav::NullBridge>();
+#endif
+    }
+    std::unique_ptr<tav::RevisionSource> revisions;
+#ifdef TAV_HAVE_NET
+    revisions = std::make_unique<tav::net::CurlRevisionSource>();
+#endif
 
     tav::gui::QtOperator op(base);
-    tav::CMainDlg model(settings, tav::CMainDlg::Ports{op, *clock, *bridge, nullptr});
+    tav::CMainDlg model(settings, tav::CMainDlg::Ports{op, *clock, *bridge, revisions.get()});
     tav::gui::MainWindow window(model, *bridge);
+    if (virtualBridge) tav::gui::AddVirtualWriterMenu(window, *virtualBridge);
     op.SetParent(&window);
+#ifdef TAV_HAVE_USB
+    // Access problems of the USB device (no permission) are told to the operator.
+    if (usbBridge)
+        usbBridge->SetNoticeListener([&op](const std::string& text) { op.ShowMessage(text, {}); });
+#endif
     window.show();
     // Initialise once the window is on screen, so the operator sees the listing happen.
     QTimer::singleShot(0, &window, [&model] { model.Initialize(); });
