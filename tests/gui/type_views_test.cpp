@@ -1,0 +1,110 @@
+#include "gui/type_views.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+
+#include "config/security_dialog.h"
+#include "config/type_dialog.h"
+#include "gui/model_view.h"
+#include "support/main_window_fixture.h"
+
+namespace tav {
+namespace {
+
+using namespace type_ids;
+
+QApplication& TypeViewsApp() {
+    static int argc = 1;
+    static char name[] = "test_gui";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(argc, argv);
+    return app;
+}
+
+class TypeViewsTest : public ::testing::Test, public test::MainWindowFixture {
+  protected:
+    void SetUp() override {
+        if (!qApp) TypeViewsApp();
+        gui::RegisterTypeDialogViews();
+        main.Initialize();
+        settings.WriterModel = 0;
+    }
+    void Pick(CType& dlg, int id, const std::string& text) {
+        const auto& entries = dlg.Ctl(id).entries;
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (entries[i] == text) dlg.Select(id, static_cast<int>(i));
+    }
+    // With TAV_SCREENSHOTS set, the rendered dialog is kept there for a look.
+    void Keep(QWidget& view, const char* name) {
+        const QByteArray folder = qgetenv("TAV_SCREENSHOTS");
+        if (!folder.isEmpty()) view.grab().save(QString(folder) + "/" + name + ".png");
+    }
+};
+
+TEST_F(TypeViewsTest, PinDrawingShowsTheRowsOfThePackage) {
+    CType dlg(main);
+    dlg.Open();
+    Pick(dlg, kIcType, "KR3547");
+    Pick(dlg, kPackage, "SP020");
+    gui::ModelView view(dlg, dir.Path());
+    view.Sync();
+    const auto* row = qobject_cast<QComboBox*>(view.WidgetFor(kPinRight[8]));
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(row->isHidden());
+    EXPECT_EQ(row->currentText(), "P46/AIN6/KWI6");
+    EXPECT_FALSE(view.WidgetFor(kChipFrame)->isHidden());
+    EXPECT_TRUE(view.WidgetFor(kTypeName)->isHidden());
+    // The painted outline is not a plain placeholder and lets clicks through to the rows.
+    EXPECT_TRUE(view.WidgetFor(kChipFrame)->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_FALSE(view.grab().toImage().isNull());
+    Keep(view, "type-kr3547-sp020");
+}
+
+TEST_F(TypeViewsTest, OtherTypesPaintTheModelName) {
+    CType dlg(main);
+    dlg.Open();
+    dlg.Click(kVt);
+    Pick(dlg, kIcType, "VT8372");
+    gui::ModelView view(dlg, dir.Path());
+    view.Sync();
+    EXPECT_FALSE(view.WidgetFor(kTypeName)->isHidden());
+    EXPECT_TRUE(view.WidgetFor(kChipFrame)->isHidden());
+    EXPECT_TRUE(view.WidgetFor(kPinLeft[0])->isHidden());
+    Keep(view, "type-vt8372");
+
+    settings.gTypeCfg = 0x52;
+    CSecurity security(main, CSecurity::Placement::OverTypeDialog);
+    security.Open();
+    gui::ModelView securityView(security, dir.Path());
+    securityView.Sync();
+    EXPECT_FALSE(securityView.WidgetFor(security_ids::kE16Key)->isHidden());
+    EXPECT_TRUE(securityView.WidgetFor(security_ids::kPnsa)->isHidden());
+    Keep(securityView, "security-vt8370");
+}
+
+TEST_F(TypeViewsTest, Ms010AndKrSecurityRows) {
+    CType dlg(main);
+    dlg.Open();
+    Pick(dlg, kIcType, "KR3577");
+    gui::ModelView view(dlg, dir.Path());
+    view.Sync();
+    EXPECT_FALSE(view.WidgetFor(kPinLeft[4])->isHidden());
+    EXPECT_TRUE(view.WidgetFor(kPinLeft[5])->isHidden());
+    Keep(view, "type-kr3577-ms010");
+
+    settings.gDeviceType = 0x05;
+    settings.ProductName = "KR3548";
+    CSecurity security(main, CSecurity::Placement::BesideMainWindow);
+    security.Open();
+    gui::ModelView securityView(security, dir.Path());
+    securityView.Sync();
+    EXPECT_FALSE(securityView.WidgetFor(security_ids::kPnsa)->isHidden());
+    Keep(securityView, "security-kr3548");
+}
+
+}  // namespace
+}  // namespace tav
