@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/clocks.h"
+#include "app/main_dlg.h"
+#include "app/null_bridge.h"
 #include "support/scripted_operator.h"
 #include "support/temp_dir.h"
 
@@ -127,6 +130,22 @@ TEST(UpdateCheck, FailuresAreSilent) {
     f.revisions.text = std::string(400, 'x') + "Tav Writer 244 V9.99";
     EXPECT_FALSE(UpdateCheck(f.settings, f.op, &f.revisions));
     EXPECT_TRUE(f.op.messages.empty());
+}
+
+TEST(UpdateCheck, RunsOnceWhenTheWindowStarts) {
+    UpdateFixture f;
+    WriteFile(f.dir / "writer.cfg", "CheckForUpdates = 1\r\n");
+    f.revisions.text = "Releases: Tav Writer 244 V3.38";
+    VirtualClock clock;
+    NullBridge bridge;
+    CMainDlg main(f.settings, CMainDlg::Ports{f.op, clock, bridge, &f.revisions});
+    main.Initialize();
+    EXPECT_EQ(f.revisions.addresses.size(), 1u);
+    ASSERT_EQ(f.op.messages.size(), 1u);
+    EXPECT_EQ(f.op.messages[0].rfind("The last version of Tav Writer firmware and software is "
+                                     "V3.38 .",
+                                     0),
+              0u);
 }
 
 }  // namespace
