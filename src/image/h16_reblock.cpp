@@ -46,7 +46,9 @@ void MergeRecords(const std::vector<std::string_view>& lines, std::string& out) 
         if (line.size() < 9 + 2u * count) ParseRecord(line, index + 1);  // throws
         const std::string_view data = line.substr(9, 2u * count);
         merged += data;
-        for (std::size_t j = 0; j < count; ++j) byteSum += HexByte(data.substr(2 * j, 2));
+        std::uint8_t bytes[256];
+        DecodeHex(data.data(), count, bytes);
+        for (std::size_t j = 0; j < count; ++j) byteSum += bytes[j];
         mergedCount += count;
         expected = address + count;
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 
 #include "common/cformat.h"
 #include "common/hex_text.h"
@@ -10,6 +9,20 @@
 namespace tav {
 
 namespace {
+
+// Digit values by character, 255 for a non-digit, as HexDigit gives them; the record loop
+// reads every data digit, so it looks them up rather than branching.
+constexpr std::array<std::uint8_t, 256> MakeDigitTable() {
+    std::array<std::uint8_t, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        table[c] = 255;
+        if (c >= '0' && c <= '9') table[c] = static_cast<std::uint8_t>(c - '0');
+        if (c >= 'A' && c <= 'F') table[c] = static_cast<std::uint8_t>(c - 'A' + 10);
+        if (c >= 'a' && c <= 'f') table[c] = static_cast<std::uint8_t>(c - 'a' + 10);
+    }
+    return table;
+}
+constexpr auto kDigits = MakeDigitTable();
 
 [[noreturn]] void ThrowShort(std::size_t lineNumber) {
     throw RecordError(
@@ -33,12 +46,16 @@ H16Record ParseRecord(std::string_view line, std::size_t lineNumber, bool enciph
         enciphered ? std::max<std::size_t>(record.count, 16) : record.count;
     if (line.size() < 11 + 2 * dataBytes) ThrowShort(lineNumber);
     record.type = HexByte(line.substr(7, 2));
-    const char* digits = line.data() + 9;
-    for (std::size_t j = 0; j < dataBytes; ++j)
-        record.data[j] =
-            static_cast<std::uint8_t>(HexDigit(digits[2 * j]) * 16u + HexDigit(digits[2 * j + 1]));
+    DecodeHex(line.data() + 9, dataBytes, record.data.data());
     record.checksum = HexByte(line.substr(line.size() - 2));
     return record;
+}
+
+void DecodeHex(const char* digits, std::size_t count, std::uint8_t* out) {
+    for (std::size_t j = 0; j < count; ++j)
+        out[j] =
+            static_cast<std::uint8_t>(kDigits[static_cast<unsigned char>(digits[2 * j])] * 16u +
+                                      kDigits[static_cast<unsigned char>(digits[2 * j + 1])]);
 }
 
 std::vector<std::string_view> SplitLines(std::string_view text) {
@@ -57,9 +74,15 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 }
 
 bool ReadWholeFile(const std::string& path, std::string& content) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return false;
-    content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const std::streamoff size = in.tellg();
+    if (size < 0) return false;
+    content.resize(static_cast<std::size_t>(size));
+    in.seekg(0);
+    in.read(content.data(), size);
+    // A file that shrank while it was read gives what was there.
+    content.resize(static_cast<std::size_t>(in.gcount()));
     return !in.bad();
 }
 

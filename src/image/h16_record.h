@@ -23,8 +23,8 @@ struct H16Record {
     std::uint8_t count = 0;
     std::uint32_t address = 0;  // above 0xFFFF only when the address holds a non-digit
     std::uint8_t type = 0;
-    std::array<std::uint8_t, 256> data{};
-    std::uint8_t checksum = 0;  // the last two characters of the line
+    std::array<std::uint8_t, 256> data;  // the first `count` bytes (16 for e16) are set
+    std::uint8_t checksum = 0;           // the last two characters of the line
 };
 
 // Count and address of a line (the re-blocking reads no more); lineNumber counts from 1 and
@@ -36,6 +36,9 @@ void ParseCountAndAddress(std::string_view line, std::size_t lineNumber, std::ui
 // data holds the whole block, of which the first `count` bytes stand for the program.  Throws
 // RecordError when the line is shorter than its fields.
 H16Record ParseRecord(std::string_view line, std::size_t lineNumber, bool enciphered = false);
+
+// count bytes from 2 x count hex digits; a non-digit reads as 255 like HexDigit.
+void DecodeHex(const char* digits, std::size_t count, std::uint8_t* out);
 
 // The lines of a text, split at LF with a CR before it dropped, as text-mode reading gives
 // them.  A final line without a line end counts; an empty text has no lines.
