@@ -1,0 +1,109 @@
+// A whole production run in the desktop window on the virtual Writer: type, load, download,
+// AUTO.  The window is grabbed after each step into screenshots/production_run/ below the
+// test's working folder, for a person to look at.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+
+#include "app/clocks.h"
+#include "app/control_ids.h"
+#include "config/type_dialog.h"
+#include "gui/main_window.h"
+#include "gui/model_view.h"
+#include "sim/virtual_bridge.h"
+#include "support/scripted_operator.h"
+#include "support/temp_dir.h"
+
+namespace tav {
+namespace {
+
+using namespace main_ids;
+
+QApplication& ProductionApp() {
+    static int argc = 1;
+    static char name[] = "test_gui";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(argc, argv);
+    return app;
+}
+
+void Pick(WindowModel& dialog, int id, const std::string& text) {
+    const auto& entries = dialog.Ctl(id).entries;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries[i] == text) dialog.Select(id, static_cast<int>(i));
+}
+
+TEST(ProductionRunView, TheWholeRunShowsInTheWindow) {
+    if (!qApp) ProductionApp();
+    test::TempDir dir;
+    std::filesystem::copy(std::filesystem::path(TAV_SOURCE_DIR) / "res", dir / "res",
+                          std::filesystem::copy_options::recursive);
+    test::WriteFile(dir / "p.h16", ":04C0000002101000EA\r\n:03C0040075F0AA1C\r\n:00000001FF\r\n");
+
+    SessionSettings settings;
+    settings.BaseFolder = dir.Path().string();
+    test::ScriptedOperator op;
+    VirtualClock clock(LocalTime{2026, 12, 13, 9, 30, 15, 0, 346});
+    sim::VirtualBridge bridge(&clock);
+    sim::WriterOptions options;
+    options.autoResults = {0x00, 0x00, 0x0D};
+    bridge.Plug(options);
+    bridge.DeliverEvents();  // attached before start: found by the first listing
+    CMainDlg model(settings, CMainDlg::Ports{op, clock, bridge, nullptr});
+    gui::MainWindow window(model, bridge);
+    window.show();
+    model.Initialize();
+
+    const auto shots = std::filesystem::current_path() / "screenshots" / "production_run";
+    std::filesystem::create_directories(shots);
+    int shot = 0;
+    auto grab = [&](const char* step) {
+        QApplication::processEvents();
+        const auto file = shots / (std::to_string(++shot) + "_" + step + ".png");
+        EXPECT_TRUE(window.grab().save(QString::fromStdString(file.string()))) << file;
+    };
+    const gui::ModelView& view = *window.View();
+    auto label = [&](int id) { return qobject_cast<QLabel*>(view.WidgetFor(id)); };
+    grab("start");
+
+    op.scripts[type_ids::kTemplate] = [](WindowModel& dialog) {
+        Pick(dialog, type_ids::kIcType, "KR3579");
+        Pick(dialog, type_ids::kPackage, "LQ032");
+        dialog.Click(kIdOk);
+    };
+    model.Click(kType);
+    ASSERT_EQ(settings.StepState, 1);
+    grab("type");
+
+    op.files.push_back((dir / "p.h16").string());
+    model.Click(kLoad);
+    ASSERT_EQ(settings.StepState, 2);
+    grab("load");
+
+    model.Click(kDownload);
+    ASSERT_EQ(settings.StepState, 3);
+    EXPECT_EQ(qobject_cast<QProgressBar*>(view.WidgetFor(kProgress))->value(), 100);
+    EXPECT_EQ(label(kCounter)->text(), " ");
+    grab("download");
+
+    model.Click(kAuto);
+    model.Click(kAuto);
+    EXPECT_EQ(label(kCounter)->text(), "PASS: 2 pcs / FAIL: 0 pcs");
+    EXPECT_EQ(model.Ctl(kResultPicture).picture, "res/Pass 165x60.bmp");
+    ASSERT_NE(label(kResultPicture), nullptr);
+    EXPECT_FALSE(label(kResultPicture)->pixmap().isNull());
+    grab("auto_pass");
+
+    model.Click(kAuto);
+    EXPECT_EQ(label(kCounter)->text(), "PASS: 2 pcs / FAIL: 1 pcs");
+    EXPECT_EQ(model.Ctl(kResultPicture).picture, "res/Fail 165x60.bmp");
+    EXPECT_FALSE(label(kResultPicture)->pixmap().isNull());
+    EXPECT_EQ(op.messages.back(), "Process Fail, ErrCode=0x0d, ERR_Erase  !!!");
+    grab("auto_fail");
+}
+
+}  // namespace
+}  // namespace tav
