@@ -34,8 +34,8 @@ const std::array<int, 14> kOptionBoxes{kProtect,        kExtLowOsc,  k16MHz,    
                                        kP81HighDriving, kBlPassword, kOcdPassword, kDisableBl,
                                        kDisableOcd,     kIspSioProg, kDbgProg,     kE16Prog,
                                        kE16Key,         kAppKey};
-const std::array<int, 6> kDrawing{kChipFrame, kNotch,     kPinOneMark,
-                                  kDivider8,  kDivider14, kDivider20};
+const std::array<int, 7> kDrawing{kChipFrame, kNotch,     kPinOneMark, kDivider8,
+                                  kDivider14, kDivider20, kTypeName};
 
 int PinRowId(int index) {
     return index < 10 ? kPinLeft[index] : kPinRight[index - 10];
@@ -75,21 +75,24 @@ void CType::AddControls() {
     Control vt = Make(kVt, ControlKind::Radio, "VT", {48, 8, 30, 10});
     vt.group = 1;
     Add(vt);
-    Add(Make(kIcType, ControlKind::ComboBox, "", {10, 22, 100, 120}));
-    Add(Make(kPackage, ControlKind::ComboBox, "", {10, 38, 100, 120}));
+    Add(Make(kIcType, ControlKind::ComboBox, "", {10, 22, 100, 12}));
+    Add(Make(kPackage, ControlKind::ComboBox, "", {10, 38, 100, 12}));
 
-    // The pin drawing: two columns of ten rows around the chip outline.
+    // The pin drawing: the chip outline (painted, behind the rows), then two columns of ten
+    // rows around it, the notch, the pin-1 mark and the pin-count dividers.
+    Add(Make(kChipFrame, ControlKind::Custom, "", kPinArea, false));
     for (int i = 0; i < 10; ++i) {
-        Add(Make(kPinLeft[i], ControlKind::ComboBox, "", {118, 14 + i * 17, 88, 120}, false));
-        Add(Make(kPinRight[i], ControlKind::ComboBox, "", {244, 14 + i * 17, 88, 120}, false));
+        Add(Make(kPinLeft[i], ControlKind::ComboBox, "", {118, 8 + i * 19, 88, 12}, false));
+        Add(Make(kPinRight[i], ControlKind::ComboBox, "", {244, 8 + i * 19, 88, 12}, false));
     }
-    Add(Make(kChipFrame, ControlKind::GroupBox, "", {209, 6, 32, 182}, false));
-    Add(Make(kNotch, ControlKind::Static, "∪", {220, 6, 10, 8}, false));
-    Add(Make(kPinOneMark, ControlKind::Static, "○ ", {212, 15, 10, 8}, false));
-    Add(Make(kDivider8, ControlKind::Static, "--------8 pins--------", {118, 79, 214, 6}, false));
-    Add(Make(kDivider14, ControlKind::Static, "--------14 pins-------", {118, 130, 214, 6}, false));
-    Add(Make(kDivider20, ControlKind::Static, "---------20 pins-------", {118, 181, 214, 6},
+    Add(Make(kNotch, ControlKind::Static, "\u222A", {220, 4, 10, 8}, false));
+    Add(Make(kPinOneMark, ControlKind::Static, "\u25CB ", {211, 11, 10, 8}, false));
+    Add(Make(kDivider8, ControlKind::Static, "--------8 pins--------", {118, 77, 214, 7}, false));
+    Add(Make(kDivider14, ControlKind::Static, "--------14 pins-------", {118, 134, 214, 7}, false));
+    Add(Make(kDivider20, ControlKind::Static, "---------20 pins-------", {118, 191, 214, 7},
              false));
+    // The model name, painted large where the drawing would be.
+    Add(Make(kTypeName, ControlKind::Custom, "", kPinArea, false));
 
     Add(Make(kRollingCode, ControlKind::CheckBox, "  Rolling Code", {10, 58, 90, 10}));
     Control dec = Make(kDec, ControlKind::Radio, "Dec", {10, 70, 34, 10});
@@ -227,6 +230,8 @@ void CType::SerialFill(bool vt) {
     SetChecked(kRollingCode, rolling);
     main_.SetChecked(main_ids::kChkRolling, rolling);
     SetRollingControlsEnabled(rolling);
+    Show(kTypeName, s_.ShowTypeName != 0);
+    SetText(kTypeName, s_.ProductName);
     s_.TypeDialogMark = 0xFF;
 }
 
@@ -346,6 +351,13 @@ void CType::OnTypeChosen() {
 }
 
 void CType::OnPackageChosen() {
+    ChoosePackage();
+    // The painted parts follow what the handlers decided.
+    Show(kTypeName, s_.ShowTypeName != 0);
+    SetText(kTypeName, s_.ProductName);
+}
+
+void CType::ChoosePackage() {
     const std::uint8_t code = s_.gDeviceType;
     s_.PackageName = ListText(kPackage);
     const std::size_t listSize = Ctl(kPackage).entries.size();
@@ -392,7 +404,8 @@ void CType::OnPackageChosen() {
 
     const bool pinMap = (data->boxes & kBoxPinMap) != 0;
     if (pinMap) {
-        for (int id : kDrawing) Show(id, true);
+        for (int id : kDrawing)
+            if (id != kTypeName) Show(id, true);
         const PinMap map = product::PinMapFor(code, s_.PackageName);
         for (int i = 0; i < 20; ++i) {
             const int id = PinRowId(i);
@@ -431,14 +444,16 @@ void CType::OnPackageChosen() {
         if (sp16n) {
             if (s_.P77Chosen) main_.Op().ShowMessage(type_texts::kPin9P77);
             SetSelection(r8, rowSize(r8) - 1);
+            if (rowSize(r8) == 2) StoreSharedPin(1);
         } else if (sp020 && rowSize(r10) == 2) {
             if (s_.P77Chosen) main_.Op().ShowMessage(type_texts::kPin11P77);
             SetSelection(r10, 1);
+            StoreSharedPin(1);
         }
     } else if (s_.gConfigType != 0) {
         for (int i = 0; i < 20; ++i) selectStored(i);
         if (sp16n) {
-            SetSelection(r8, s_.gPinR[9] < rowSize(r8) ? s_.gPinR[9] : -1);
+            SetSelection(r8, rowSize(r8) == 1 ? 0 : s_.gPinR[9] < rowSize(r8) ? s_.gPinR[9] : -1);
         } else if (sp020) {
             if (!s_.P47Loaded && !s_.P47FreshLoad) {
                 SetSelection(r10, 0);
@@ -496,23 +511,32 @@ void CType::WithdrawP47() {
     s_.P77Chosen = 1;
 }
 
+void CType::StoreSharedPin(std::uint8_t value) {
+    // What the shared row shows is what is stored, as when the operator picks it.
+    s_.gPinR[9] = value;
+    if (value == 1) s_.P77Chosen = 1;
+}
+
 void CType::OnPinRow(int id) {
     int index = -1;
     for (int i = 0; i < 20; ++i)
         if (PinRowId(i) == id) index = i;
     if (index < 0) return;
-    const std::uint8_t value = static_cast<std::uint8_t>(Ctl(id).selection);
+    std::uint8_t value = static_cast<std::uint8_t>(Ctl(id).selection);
     const bool kr3547 = s_.gDeviceType == 0x02;
+    const bool sp16nPin = id == kPinRight[7] && kr3547 && s_.PackageName == "SP16N";
+    const bool sp020Pin = id == kPinRight[9] && kr3547 && IsSp020Group(s_.PackageName);
+    // The shared pin stores 0 for P47 and 1 for P77; a row offering P77 alone means P77.
+    if ((sp16nPin || sp020Pin) && Ctl(id).entries.size() == 1) value = 1;
     if (id == kPinRight[1] || id == kPinRight[2] || id == kPinRight[8]) WithdrawP47();
-    if (id == kPinRight[7] && kr3547 && s_.PackageName == "SP16N") {
+    if (sp16nPin) {
         s_.gPinR[9] = value;
         s_.gPinR[7] = 0;
         if (value == 1) s_.P77Chosen = 1;
         return;
     }
     PinField(s_, index) = value;
-    if (id == kPinRight[9] && kr3547 && IsSp020Group(s_.PackageName))
-        s_.P77Chosen = value == 1 ? 1 : 0;
+    if (sp020Pin) s_.P77Chosen = value == 1 ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------------------------

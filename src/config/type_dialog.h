@@ -50,8 +50,10 @@ constexpr int kE16Key = 1116;
 constexpr int kAppKey = 1117;
 constexpr int kLoadCfg = 1092;
 constexpr int kSaveCfg = 1081;
-// Where the model name is painted in large letters, in dialog units.
-constexpr DialogRect kTypeNameArea{140, 6, 170, 190};
+// Painted by the front end (not in the template): the model name in large letters.  The
+// chip outline (kChipFrame) is painted as well; both cover the pin area.
+constexpr int kTypeName = 2001;
+constexpr DialogRect kPinArea{118, 4, 214, 194};
 }  // namespace type_ids
 
 namespace type_texts {
@@ -128,8 +130,10 @@ class CType : public WindowModel {
     void OnSerial(bool vt);
     void OnTypeChosen();
     void OnPackageChosen();
+    void ChoosePackage();
     void FillSharedPin(bool sp16n);
     void OnPinRow(int id);
+    void StoreSharedPin(std::uint8_t value);
     void WithdrawP47();
     void OnRollingBox();
     void OnBase(bool hex);

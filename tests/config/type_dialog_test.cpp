@@ -375,6 +375,32 @@ TEST_F(P47Test, AnotherPackageOffersOnlyP77) {
     EXPECT_EQ(settings.P77Chosen, 1);
 }
 
+// Guards the shared row against showing P77 while P47 is stored.
+TEST_F(P47Test, SharedRowStoresWhatItShows) {
+    {
+        // A fresh choice of the same package shows P77: the stored value follows.
+        CType dlg(main);
+        dlg.Open();
+        Pick(dlg, kIcType, "KR3547");
+        Pick(dlg, kPackage, "SP020");
+        EXPECT_EQ(dlg.ListText(kPinRight[9]), "P77/INT4");
+        dlg.Click(kIdOk);
+        ASSERT_TRUE(dlg.Ended());
+        EXPECT_EQ(settings.gPinR[9], 1);
+        EXPECT_EQ(settings.gInfo_Checksum, 0xB7u);  // no P47 bit; Protect was cleared
+    }
+    // A row offering P77 alone: picking it means P77.
+    settings.P47FreshLoad = 1;
+    settings.P47Loaded = 1;
+    CType dlg(main);
+    dlg.Open();
+    Pick(dlg, kPackage, "DP020");
+    settings.P77Chosen = 0;
+    dlg.Select(kPinRight[9], 0);
+    EXPECT_EQ(settings.gPinR[9], 1);
+    EXPECT_EQ(settings.P77Chosen, 1);
+}
+
 TEST_F(P47Test, ChangedPinsWithP47AreRefused) {
     settings.gPinR[2] = 1;  // pin 18 changed behind the dialog's back
     CType dlg(main);
