@@ -118,7 +118,9 @@ std::vector<std::string> IniDocument::Keys(std::string_view section) const {
 }
 
 void IniDocument::Set(std::string_view section, std::string_view key, std::string_view value) {
-    std::string text = std::string(key) + "=" + std::string(value);
+    std::string text;
+    text.reserve(key.size() + value.size() + 1);
+    text.append(key).append(1, '=').append(value);
     const int found = FindKey(section, key);
     if (found >= 0) {
         lines_[static_cast<std::size_t>(found)].text = std::move(text);
@@ -132,7 +134,10 @@ void IniDocument::Set(std::string_view section, std::string_view key, std::strin
             break;
         }
     if (header < 0) {
-        lines_.push_back(Line{"[" + std::string(section) + "]", std::string(section), true});
+        std::string headerText;
+        headerText.reserve(section.size() + 2);
+        headerText.append(1, '[').append(section).append(1, ']');
+        lines_.push_back(Line{std::move(headerText), std::string(section), true});
         lines_.push_back(Line{std::move(text), std::string(section), false});
         return;
     }

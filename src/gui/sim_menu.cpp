@@ -15,21 +15,22 @@ sim::WriterOptions WriterOfModel(std::uint8_t model) {
 
 void AddVirtualWriterMenu(MainWindow& window, sim::VirtualBridge& bridge) {
     QMenu* menu = window.AddMenu(QObject::tr("&Virtual Writer"));
-    QAction* unplug = nullptr;
-    auto refresh = [&bridge, &unplug] {
-        if (unplug) unplug->setEnabled(!bridge.Plugged().empty());
-    };
-    menu->addAction(QObject::tr("Plug in a Writer (model 1)"), &window, [&bridge, refresh] {
+    QAction* plugModel1 = menu->addAction(QObject::tr("Plug in a Writer (model 1)"));
+    QAction* plugModel0 = menu->addAction(QObject::tr("Plug in a Writer (model 0)"));
+    QAction* unplug = menu->addAction(QObject::tr("Unplug the Writer"));
+    // The actions live as long as the menu, so the lambdas may hold them.
+    auto refresh = [&bridge, unplug] { unplug->setEnabled(!bridge.Plugged().empty()); };
+    QObject::connect(plugModel1, &QAction::triggered, &window, [&bridge, refresh] {
         bridge.Plug(WriterOfModel(1));
         bridge.DeliverEvents();
         refresh();
     });
-    menu->addAction(QObject::tr("Plug in a Writer (model 0)"), &window, [&bridge, refresh] {
+    QObject::connect(plugModel0, &QAction::triggered, &window, [&bridge, refresh] {
         bridge.Plug(WriterOfModel(0));
         bridge.DeliverEvents();
         refresh();
     });
-    unplug = menu->addAction(QObject::tr("Unplug the Writer"), &window, [&bridge, refresh] {
+    QObject::connect(unplug, &QAction::triggered, &window, [&bridge, refresh] {
         const auto plugged = bridge.Plugged();
         if (!plugged.empty()) bridge.Unplug(plugged.front());
         bridge.DeliverEvents();
