@@ -246,6 +246,12 @@ TEST_F(ProgramLoadTest, RecordImageGroupFindsThePasswordBlock) {
     Load(H16({Rec(0x8000, first), Rec(0x9000, second)}));
 
     EXPECT_TRUE(op.messages.empty());
+    Bytes image(0x8000, 0xFF);
+    std::copy(first.begin(), first.end(), image.begin());
+    std::copy(second.begin(), second.end(), image.begin() + 0x1000);
+    EXPECT_EQ(User("iH16.BIN"), image);
+    EXPECT_FALSE(UserHas("iH16_KR35XX.BIN"));
+    EXPECT_FALSE(UserHas("iH16_VT_4WIRE.BIN"));
     EXPECT_EQ(settings.gHexSize, 50u);
     Bytes hex{0x3A, 0x10, 0x80, 0x00, 0x00};
     hex.insert(hex.end(), first.begin(), first.end());
@@ -318,13 +324,18 @@ TEST_F(VtLoadTest, EachRecordIsItsOwnSegment) {
     Type(27, "VT8372", 0x10000);
     Load(program);
     EXPECT_TRUE(op.messages.empty());
-    const Bytes segments = User("iH16_VT_4WIRE.BIN");
-    ASSERT_EQ(segments.size(), 0x20000u);
-    // Data and checksum byte per record, packed.
-    EXPECT_EQ(Slice(segments, 0, 13), (Bytes{0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80, 0xA8,
-                                             0xA5, 0x5A, 0xDF, 0xFF}));
-    EXPECT_EQ(Slice(segments, 0x12000, 10),
-              (Bytes{0x10, 0x00, 0x00, 0x09, 0x20, 0x00, 0x00, 0x03, 0xFF, 0xFF}));
+    Bytes image(0x10000, 0xFF);
+    const Bytes merged{0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80};
+    std::copy(merged.begin(), merged.end(), image.begin() + 0x1000);
+    image[0x2000] = 0xA5, image[0x2001] = 0x5A;
+    EXPECT_EQ(User("iH16.BIN"), image);
+    // Data and checksum byte per record, packed; the table at 0x12000: 1000/9, 2000/3.
+    Bytes segments(0x20000, 0xFF);
+    const Bytes data{0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80, 0xA8, 0xA5, 0x5A, 0xDF};
+    const Bytes table{0x10, 0x00, 0x00, 0x09, 0x20, 0x00, 0x00, 0x03};
+    std::copy(data.begin(), data.end(), segments.begin());
+    std::copy(table.begin(), table.end(), segments.begin() + 0x12000);
+    EXPECT_EQ(User("iH16_VT_4WIRE.BIN"), segments);
     EXPECT_EQ(settings.SegmentTableLength, 8u);
     EXPECT_EQ(User("iHex.BIN"), recordImage);
     EXPECT_EQ(settings.gHexSize, 28u);
