@@ -214,8 +214,11 @@ StepOutcome Security(StepContext& c, const Step&) {
     return *closedOk ? StepOutcome::Ok : StepOutcome::Failed;
 }
 
-const StepRegistrar kTypeStep("type", "type=MODEL,PACKAGE[,ITEM...]  Type button: choose, tick, OK",
-                              Type);
+const StepRegistrar kTypeStep(
+    "type",
+    "type=MODEL,PACKAGE[,ITEM...]  Type button; ITEM: a box (protect, -protect, extlowosc, ...),\n"
+    "                 L1=I .. R10=I (pin row entry), rolling=START:STEP:END; then OK",
+    Type);
 const StepRegistrar kCfgStep("cfg", "cfg=FILE       Type button: Load CFG, OK", LoadCfg);
 const StepRegistrar kSaveCfgStep("save-cfg", "save-cfg=FILE  Type button: Save CFG, OK", SaveCfg);
 const StepRegistrar kSecurityStep("security",
