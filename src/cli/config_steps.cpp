@@ -101,9 +101,13 @@ bool ApplyItem(StepContext& c, CType& dialog, const std::string& item) {
         if (parts.size() != 3) return Fail(c, "rolling= takes START:STEP:END");
         if (!dialog.Checked(kRollingCode)) dialog.Click(kRollingCode);
         if (!dialog.Checked(kRollingCode)) return Fail(c, "the Rolling Code box cannot be ticked");
-        dialog.Type(kRollingStart, parts[0]);
-        dialog.Type(kRollingStep, parts[1]);
-        dialog.Type(kRollingEnd, parts[2]);
+        const int edits[3] = {kRollingStart, kRollingStep, kRollingEnd};
+        for (int i = 0; i < 3; ++i) {
+            dialog.Type(edits[i], parts[i]);
+            // The edits hold 12, 10 and 10 characters; a cut value would be another number.
+            if (dialog.Text(edits[i]) != parts[i])
+                return Fail(c, "rolling value " + parts[i] + " is longer than its edit holds");
+        }
         return true;
     }
     if (item.size() >= 3 && (item[0] == 'L' || item[0] == 'R') &&
