@@ -92,10 +92,9 @@ StepHandler ProcessButton(int buttonId) {
     };
 }
 
-const StepRegistrar kProcessStep("process",
-                                 "process=LIST   ticks the process boxes in LIST "
-                                 "(erase,blank,program,verify), clears the others",
-                                 SetProcessBoxes);
+const StepRegistrar kProcessStep(
+    "process", "process=LIST   ticks the boxes in LIST (erase,blank,program,verify)",
+    SetProcessBoxes);
 const StepRegistrar kDownloadStep("download", "download       Download to Buffer", Download);
 const StepRegistrar kAutoStep("auto", "auto, auto=N   AUTO, once or N times", Auto);
 const StepRegistrar kEraseStep("erase", "erase          Erase button", ProcessButton(kErase));
