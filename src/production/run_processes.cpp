@@ -1,5 +1,8 @@
 // The process area of the main window: AUTO, the four process buttons and their check boxes,
 // and the Rolling and Protect options.  One run sends one AUTO command and reads one result.
+#include <string>
+#include <vector>
+
 #include "app/control_ids.h"
 #include "app/main_dlg.h"
 #include "app/texts.h"
@@ -55,11 +58,12 @@ void CMainDlg::RunProcesses() {
     // The code logged for the piece: the reply's code, or byte 1 of the command (the IC type)
     // when the command went out but no reply came back, or 0 when nothing was sent.
     std::uint8_t code = 0;
-    std::string failText;
+    // Message boxes wait until the piece is logged.
+    std::vector<std::string> boxes;
     {
         link::WriterOperation writer(*this);
         if (writer.Outcome() == link::OpenOutcome::NoSelection) {
-            Op().ShowMessage(link::texts::kOpenFailure);
+            boxes.push_back(link::texts::kOpenFailure);
             pass = false;
         } else if (!writer.Opened()) {
             pass = false;
@@ -84,8 +88,8 @@ void CMainDlg::RunProcesses() {
                     break;
                 case link::ExchangeStatus::Refused:
                     code = x.reply[1];
-                    failText = ProcessFailText(s.gDeviceType, code);
-                    AddMessageLine(failText);
+                    boxes.push_back(ProcessFailText(s.gDeviceType, code));
+                    AddMessageLine(boxes.back());
                     if (code == kResultRollEnd) Show(kAuto, false);
                     pass = false;
                     break;
@@ -96,7 +100,7 @@ void CMainDlg::RunProcesses() {
     // The piece's log line is with the system before the operator is shown the result, so
     // nothing shown was left unlogged.
     LogPiece(pass, code);
-    if (!failText.empty()) Op().ShowMessage(failText);
+    for (const std::string& box : boxes) Op().ShowMessage(box);
     Ctl(kResultPicture).picture = pass ? kPassPicture : kFailPicture;
     NotifyChanged();
 }
