@@ -18,19 +18,9 @@ namespace {
 
 using namespace main_ids;
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "test_gui";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
-
 class ModelViewTest : public ::testing::Test, public test::MainWindowFixture {
 protected:
     void SetUp() override {
-        App();
         main.Initialize();
         view = std::make_unique<gui::ModelView>(main, dir.Path());
         main.SetChangeListener([this] { view->Sync(); });
@@ -54,13 +44,14 @@ TEST_F(ModelViewTest, ClickOnAWidgetReachesItsHandler) {
 }
 
 TEST_F(ModelViewTest, ModelChangesReachTheWidgets) {
-    main.AddMessageLine("line one");
-    main.AddMessageLine("line two");
     auto* list = qobject_cast<QListWidget*>(view->WidgetFor(kMessageList));
     ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->count(), 2);
-    EXPECT_EQ(list->item(1)->text(), "line two");
-    EXPECT_EQ(list->currentRow(), 1);
+    const int before = list->count();  // the start-up listing's lines
+    main.AddMessageLine("line one");
+    main.AddMessageLine("line two");
+    ASSERT_EQ(list->count(), before + 2);
+    EXPECT_EQ(list->item(before + 1)->text(), "line two");
+    EXPECT_EQ(list->currentRow(), before + 1);
 
     main.SetText(kTavChecksum, "0x00ABCD");
     EXPECT_EQ(qobject_cast<QLabel*>(view->WidgetFor(kTavChecksum))->text(), "0x00ABCD");

@@ -1,6 +1,6 @@
 // A whole production run in the desktop window on the virtual Writer: type, load, download,
-// AUTO.  The window is grabbed after each step into screenshots/production_run/ below the
-// test's working folder, for a person to look at.
+// AUTO.  With TAV_SCREENSHOTS set, the window is grabbed after each step into that folder's
+// production_run/, for a person to look at.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -21,15 +21,6 @@ namespace {
 
 using namespace main_ids;
 
-QApplication& ProductionApp() {
-    static int argc = 1;
-    static char name[] = "test_gui";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
-
 void Pick(WindowModel& dialog, int id, const std::string& text) {
     const auto& entries = dialog.Ctl(id).entries;
     for (std::size_t i = 0; i < entries.size(); ++i)
@@ -37,7 +28,6 @@ void Pick(WindowModel& dialog, int id, const std::string& text) {
 }
 
 TEST(ProductionRunView, TheWholeRunShowsInTheWindow) {
-    if (!qApp) ProductionApp();
     test::TempDir dir;
     std::filesystem::copy(std::filesystem::path(TAV_SOURCE_DIR) / "res", dir / "res",
                           std::filesystem::copy_options::recursive);
@@ -57,11 +47,13 @@ TEST(ProductionRunView, TheWholeRunShowsInTheWindow) {
     window.show();
     model.Initialize();
 
-    const auto shots = std::filesystem::current_path() / "screenshots" / "production_run";
-    std::filesystem::create_directories(shots);
+    const QByteArray folder = qgetenv("TAV_SCREENSHOTS");
+    const auto shots = std::filesystem::path(folder.toStdString()) / "production_run";
+    if (!folder.isEmpty()) std::filesystem::create_directories(shots);
     int shot = 0;
     auto grab = [&](const char* step) {
         QApplication::processEvents();
+        if (folder.isEmpty()) return;
         const auto file = shots / (std::to_string(++shot) + "_" + step + ".png");
         EXPECT_TRUE(window.grab().save(QString::fromStdString(file.string()))) << file;
     };

@@ -16,19 +16,9 @@ namespace {
 
 using namespace type_ids;
 
-QApplication& TypeViewsApp() {
-    static int argc = 1;
-    static char name[] = "test_gui";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
-
 class TypeViewsTest : public ::testing::Test, public test::MainWindowFixture {
   protected:
     void SetUp() override {
-        if (!qApp) TypeViewsApp();
         gui::RegisterTypeDialogViews();
         main.Initialize();
         settings.WriterModel = 0;
