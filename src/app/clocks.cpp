@@ -5,10 +5,8 @@
 
 namespace tav {
 
-LocalTime ToLocalTime(std::chrono::system_clock::time_point when) {
-    const std::time_t t = std::chrono::system_clock::to_time_t(when);
-    std::tm tm{};
-    localtime_r(&t, &tm);
+namespace {
+LocalTime FromTm(const std::tm& tm) {
     LocalTime local;
     local.year = tm.tm_year + 1900;
     local.month = tm.tm_mon + 1;
@@ -20,8 +18,18 @@ LocalTime ToLocalTime(std::chrono::system_clock::time_point when) {
     local.yearDay = tm.tm_yday;
     return local;
 }
+}  // namespace
 
-LocalTime SystemClock::Now() { return ToLocalTime(std::chrono::system_clock::now()); }
+LocalTime ToLocalTime(std::chrono::system_clock::time_point when) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(when);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return FromTm(tm);
+}
+
+LocalTime SystemClock::Now() {
+    return ToLocalTime(std::chrono::system_clock::now());
+}
 
 void SystemClock::Sleep(std::chrono::milliseconds duration) {
     std::this_thread::sleep_for(duration);
@@ -50,16 +58,7 @@ LocalTime VirtualClock::Now() {
     tm.tm_sec = fixedStart_.second + static_cast<int>(elapsed_.count() / 1000);
     tm.tm_isdst = -1;
     std::mktime(&tm);
-    LocalTime local;
-    local.year = tm.tm_year + 1900;
-    local.month = tm.tm_mon + 1;
-    local.day = tm.tm_mday;
-    local.hour = tm.tm_hour;
-    local.minute = tm.tm_min;
-    local.second = tm.tm_sec;
-    local.weekday = tm.tm_wday;
-    local.yearDay = tm.tm_yday;
-    return local;
+    return FromTm(tm);
 }
 
 }  // namespace tav

@@ -10,6 +10,7 @@
 #include "app/main_dlg.h"
 #include "common/cformat.h"
 #include "download/config_block.h"
+#include "image/type_groups.h"
 #include "link/link_texts.h"
 #include "link/writer_operation.h"
 
@@ -21,34 +22,8 @@ namespace cmd = link::cmd;
 
 // The transfer image the loader wrote for this type, or nothing when the type has none.
 std::optional<std::string> TransferImageName(const SessionSettings& s) {
-    switch (s.gDeviceType) {
-        case 2:
-        case 7:
-        case 8:
-        case 12:
-        case 13:
-        case 14:
-        case 16:
-        case 20:
-        case 21:
-        case 24:
-        case 26:
-        case 33:
-            return "iH16_KR35XX.BIN";
-        case 5:
-        case 6:
-        case 10:
-        case 11:
-        case 15:
-        case 17:
-        case 18:
-        case 19:
-        case 22:
-        case 29:
-            return "iHex.BIN";
-        default:
-            break;
-    }
+    if (IsKr35xxGroup(s.gDeviceType)) return "iH16_KR35XX.BIN";
+    if (IsRecordImageGroup(s.gDeviceType)) return "iHex.BIN";
     if (s.IsVtFamily()) return (s.gTypeCfg & 0x80) ? "iHex.BIN" : "iH16_VT_4WIRE.BIN";
     return std::nullopt;
 }
