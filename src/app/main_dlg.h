@@ -86,7 +86,9 @@ public:
     // Write file to Writer: size message, configuration block, image blocks.  True when the
     // whole file went over; every failure has been reported.  No Writer selected: adds
     // "open Tav Writer Error, dis-connected ! ", sets DeviceMissing and returns false.
-    bool TxBoard();
+    // configAccepted, when given, tells whether the Writer took the configuration block (the
+    // image is sent either way).
+    bool TxBoard(bool* configAccepted = nullptr);
     // Read file from Writer into User/iWterFh.BIN.
     bool RxBoard();
 

@@ -123,8 +123,8 @@ void CMainDlg::OnDownload() {
         return;
     }
 
-    const std::size_t linesBefore = MessageLines().size();
-    const bool sent = TxBoard();
+    bool configAccepted = false;
+    const bool sent = TxBoard(&configAccepted);
     if (s.DeviceMissing) {
         s.DeviceMissing = 0;
         Op().ShowMessage(kCheckUsb);
@@ -133,10 +133,7 @@ void CMainDlg::OnDownload() {
     if (!sent) return;  // the transfer has reported its failure
     // The image goes over even when the Writer did not take the configuration block, but
     // without it the Writer would program with another job's settings: that is no download.
-    const auto& lines = MessageLines();
-    if (std::find(lines.begin() + static_cast<std::ptrdiff_t>(linesBefore), lines.end(),
-                  link::texts::kConfigOk) == lines.end())
-        return;  // the configuration block has reported its failure
+    if (!configAccepted) return;  // the configuration block has reported its failure
 
     ReportChecksums(*this, rolling);
     AddMessageLine(kDownloadOk);

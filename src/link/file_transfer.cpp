@@ -55,7 +55,8 @@ bool SendBlocks(CMainDlg& main, link::WriterOperation& op, std::ifstream& file,
 
 }  // namespace
 
-bool CMainDlg::TxBoard() {
+bool CMainDlg::TxBoard(bool* configAccepted) {
+    if (configAccepted) *configAccepted = false;
     WaitCursor wait(Op());
     link::WriterOperation op(*this);
     if (op.Outcome() == link::OpenOutcome::NoSelection) {
@@ -100,7 +101,8 @@ bool CMainDlg::TxBoard() {
     }
 
     // The configuration block reports its own failure; the image follows regardless.
-    SendConfigBlock(*this, op);
+    const bool accepted = SendConfigBlock(*this, op);
+    if (configAccepted) *configAccepted = accepted;
 
     if (!SendBlocks(*this, op, file, paddedSize)) {
         Op().ShowMessage(link::texts::kFileDataFailure);
