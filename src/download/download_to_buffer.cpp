@@ -1,7 +1,6 @@
 // Download to Buffer: hands the prepared job to the Writer.  A new production log, the
 // process selection as the boxes show it now, the firmware check, then the image file with
 // the configuration block; at the end the checksums the operator compares against.
-#include <algorithm>
 
 #include "app/control_ids.h"
 #include "app/main_dlg.h"

@@ -44,7 +44,9 @@ std::string ProductionCounterText(int passCount, int failCount) {
 }
 
 bool CreateProductionLog(const std::filesystem::path& path, const std::string& header) {
-    return WriteBytes(path, header, std::ios::out | std::ios::trunc);
+    // Log names go by the second: a second download within the same second adds its header
+    // after the earlier log's pieces instead of wiping them.
+    return WriteBytes(path, header, std::ios::out | std::ios::app);
 }
 
 bool AppendProductionLog(const std::filesystem::path& path, const std::string& line) {

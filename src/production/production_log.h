@@ -22,8 +22,8 @@ std::string ProductionLogLine(int number, const LocalTime& now, bool pass, std::
 // "PASS: n pcs / FAIL: n pcs", shown under the result picture.
 std::string ProductionCounterText(int passCount, int failCount);
 
-// Creates the file (emptying one of that name) with the header; false when it could not be
-// written completely.
+// Creates the file with the header, or adds the header to a file of that name (a log of the
+// same second); false when it could not be written completely.
 bool CreateProductionLog(const std::filesystem::path& path, const std::string& header);
 
 // Appends one line and closes the file, so the line is with the system before the result is

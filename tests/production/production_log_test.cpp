@@ -57,11 +57,17 @@ TEST_F(ProductionLogWindow, TwoPiecesAreCountedAndLogged) {
     EXPECT_TRUE(main.MessageLines().empty());
 }
 
-TEST_F(ProductionLogWindow, ANewLogReplacesAFileOfTheSameName) {
-    test::WriteFile(dir / "Log" / "log_20261213093015.txt", "old content\n");
+// Two downloads within one second share the log name; the earlier pieces must stay.
+TEST_F(ProductionLogWindow, ANewLogInTheSameSecondKeepsTheEarlierPieces) {
     main.OpenProductionLog();
-    EXPECT_EQ(test::ReadFile(settings.LogFilePath).rfind("Product : KR3579\n", 0), 0u);
-    EXPECT_EQ(test::ReadFile(settings.LogFilePath).find("old"), std::string::npos);
+    main.LogPiece(true, 0x00);
+    main.OpenProductionLog();
+    main.LogPiece(false, 0x0D);
+    const std::string header =
+        "Product : KR3579\nTav CheckSum = 0xFFAB\n\n#\t\tDate\t\tTime\t\tResult\t\tErrorCode\n";
+    EXPECT_EQ(test::ReadFile(settings.LogFilePath),
+              header + "000001\t2026/12/13\t 9:30:15\tPass\t\t0x 0\n" + header +
+                  "000002\t2026/12/13\t 9:30:15\tFail\t\t0x D\n");
 }
 
 // A production line must learn that its log is incomplete, but the run goes on.
