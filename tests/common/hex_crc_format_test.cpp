@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <vector>
 
 #include "common/cformat.h"
 #include "common/crc16.h"
@@ -14,9 +15,11 @@ TEST(HexText, DigitsAndBytes) {
         const char* text;
         unsigned value;
     } bytes[] = {
-        {"00", 0x00}, {"fF", 0xFF}, {"A5", 0xA5},
-        {"G0", (255 * 16 + 0) % 256},   // an invalid digit reads as 255, no error
-        {"1", (1 * 16 + 255) % 256},    // the terminator is read as the second digit
+        {"00", 0x00},
+        {"fF", 0xFF},
+        {"A5", 0xA5},
+        {"G0", (255 * 16 + 0) % 256},  // an invalid digit reads as 255, no error
+        {"1", (1 * 16 + 255) % 256},   // the terminator is read as the second digit
         {"123", 0x12},
     };
     for (const auto& c : bytes) EXPECT_EQ(HexByte(c.text), c.value) << c.text;
@@ -27,7 +30,7 @@ TEST(HexText, Words) {
     EXPECT_EQ(HexWord("FFFF"), 0xFFFFu);
     EXPECT_EQ(HexWord("e000"), 0xE000u);
     EXPECT_EQ(HexWord("123"), 0x123u * 16 + 255);  // terminator as the fourth digit
-    EXPECT_EQ(HexWord("Z000"), 255u * 4096);        // not limited to 16 bits
+    EXPECT_EQ(HexWord("Z000"), 255u * 4096);       // not limited to 16 bits
     EXPECT_THROW(HexWord("12"), std::invalid_argument);
     EXPECT_THROW(HexWord(""), std::invalid_argument);
 }
@@ -39,6 +42,29 @@ TEST(Crc16Xmodem, CheckValue) {
     // Feeding in two pieces gives the same value.
     const auto* data = reinterpret_cast<const std::uint8_t*>(text);
     EXPECT_EQ(Crc16Xmodem(data + 4, 5, Crc16Xmodem(data, 4)), 0x31C3);
+}
+
+// The eight-bytes-at-a-time path must agree with the plain bit-by-bit definition for every
+// length and starting value.
+TEST(Crc16Xmodem, AgreesWithTheBitwiseDefinition) {
+    const auto bitwise = [](const std::uint8_t* data, std::size_t size, std::uint16_t crc) {
+        for (std::size_t i = 0; i < size; ++i) {
+            crc = static_cast<std::uint16_t>(crc ^ (data[i] << 8));
+            for (int bit = 0; bit < 8; ++bit)
+                crc = static_cast<std::uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
+        }
+        return crc;
+    };
+    std::vector<std::uint8_t> data(70000);
+    std::uint32_t seed = 12345;
+    for (auto& byte : data)
+        byte = static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+    for (std::size_t size = 0; size <= 40; ++size)
+        for (std::uint16_t start : {0x0000, 0xFFFF, 0x1D0F})
+            EXPECT_EQ(Crc16Xmodem(data.data() + 3, size, start),
+                      bitwise(data.data() + 3, size, start))
+                << size;
+    EXPECT_EQ(Crc16Xmodem(data.data(), data.size()), bitwise(data.data(), data.size(), 0));
 }
 
 TEST(Format, CFormats) {
