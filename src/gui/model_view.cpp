@@ -136,7 +136,9 @@ QWidget* ModelView::Create(const Control& c) {
         }
         case ControlKind::ListBox: {
             auto* list = new QListWidget(this);
-            list->setUniformItemSizes(true);
+            // Long lines scroll sideways rather than losing their ends.
+            list->setTextElideMode(Qt::ElideNone);
+            list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
             connect(list, &QListWidget::currentRowChanged, this, [this, id](int row) {
                 if (!syncing_) model_.Select(id, row);
             });
