@@ -181,7 +181,7 @@ void AddCompressedUserData(SegmentBuilder& segments, SessionSettings& settings,
         ++fill;
         if (fill - 1 < kUserWindow) window[fill - 1] = c;
         if (c == 0xFF) ++run;
-        const std::size_t length = fill - run;
+        std::size_t length = fill - run;
 
         if (!inSegment) {
             if (c == 0xFF) continue;
@@ -191,6 +191,8 @@ void AddCompressedUserData(SegmentBuilder& segments, SessionSettings& settings,
                 start = kUserSegmentBase + i;
                 fill = 1;
                 window[0] = c;
+                // The length counted above still held the closed segment's bytes.
+                length = 1;
             } else {
                 // Up to two 0xFF bytes before it belong to the segment.
                 start = kUserSegmentBase + i - fill + 1;

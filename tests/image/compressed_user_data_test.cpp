@@ -79,6 +79,12 @@ TEST(CompressedUserDataTest, SegmentsCoverEveryDataByte) {
          Fill(513, {{0, Repeat(511, 0x11)}}),
          {0x20, 0x00, 0x02, 0x00},
          Join({Repeat(511, 0x11), {0xFF}})},
+        // Guards a fault: the byte after a 511-byte segment and its closing run once opened a
+        // 512-byte segment filled from the old window.
+        {"data right after a 511-byte segment closed by three 0xFF bytes",
+         Fill(1024, {{0, Repeat(511, 0x11)}, {514, {0x22}}}),
+         {0x20, 0x00, 0x01, 0xFF, 0x22, 0x02, 0x00, 0x01},
+         Join({Repeat(511, 0x11), {0x22}})},
         {"all 0xFF: no segment", Fill(512, {}), {}, {}},
     };
     for (const auto& c : cases) {
