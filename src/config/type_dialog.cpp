@@ -326,7 +326,7 @@ void CType::OnTypeChosen() {
     SetSelection(kPackage, -1);
     if (data && data->selectEntry) {
         if (s_.TypeDialogMark == 0xFF) {
-            SelectText(kPackage, kSelectEntry);
+            SelectText(kPackage, data->preselect ? data->preselect : kSelectEntry);
         } else {
             const bool older =
                 s_.gConfigType == 0 && (code == 0x02 || code == 0x07 || code == 0x0A);

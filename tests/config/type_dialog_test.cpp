@@ -77,6 +77,11 @@ TEST_F(TypeDialogTest, SerialSwitchClearsTheTypeOfTheOtherSerial) {
     EXPECT_TRUE(dlg.Ctl(kOcdPassword).visible);
     EXPECT_FALSE(dlg.Ctl(kProtect).visible);
     EXPECT_EQ(settings.ShowTypeName, 1);
+    // VT8302 offers two packages and starts on LQ032 rather than "Select...".
+    Pick(dlg, kIcType, "VT8302");
+    EXPECT_EQ(dlg.ListText(kPackage), "LQ032");
+    EXPECT_EQ(settings.PackageName, "LQ032");
+    EXPECT_EQ(settings.gPinIndex, 1);
 }
 
 TEST_F(TypeDialogTest, TypeChoiceShowsItsPackagesBoxesAndAddress) {
