@@ -293,7 +293,7 @@ bool CType::RunCheck() {
     main_.SetChecked(main_ids::kChkProtect, Checked(kProtect));
     s_.P47FreshLoad = 0;
     s_.StepState = 1;
-    main_.AddMessageLine(texts::kStep2);
+    main_.AddMessageLine(type_texts::kStep2);
     EndDialog(kIdOk);
     return true;
 }

@@ -75,6 +75,8 @@ inline constexpr char kEnableKr3142[] = "Enable KR3142 and KR3143 product select
 inline constexpr char kEnable60Q[] = "Enable 60Q and 41Q product selection option !";
 inline constexpr char kConfirm[] = "Please confirm the setting and Pin Define !\n";
 inline constexpr char kConfirmCaption[] = "Type and Setting";
+// The dialog's own step line; unlike the main window's, it has no trailing blank.
+inline constexpr char kStep2[] = "Step 2 --- please press [Load]";
 inline constexpr char kOtpRefused[] = "No more support OTP products!!";
 inline constexpr char kCfgFilter[] = "cfg Files (*.cfg)|*.cfg|All Files (*.*)|*.*||";
 }  // namespace type_texts

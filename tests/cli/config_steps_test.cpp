@@ -38,7 +38,7 @@ TEST(CliConfig, TypeThenSaveCfgKeepsTheClearedHighDrivingBoxes) {
     // The saved file configures the next session.
     run = Cli(dir, {"cfg=" + cfg});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("Step 2 --- please press [Load] \n"), std::string::npos);
+    EXPECT_NE(run.out.find("Step 2 --- please press [Load]\n"), std::string::npos);
 }
 
 TEST(CliConfig, RefusalsFailTheStep) {

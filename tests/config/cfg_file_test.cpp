@@ -143,7 +143,7 @@ TEST_F(CfgFileTest, RefusedSilentSaveStillWritesAndLeavesTheNextOkNormal) {
     dlg.Type(kRollingEnd, "100");
     dlg.Click(kIdOk);
     EXPECT_EQ(op.questions.back(), type_texts::kConfirm);
-    EXPECT_EQ(main.MessageLines().back(), "Step 2 --- please press [Load] ");
+    EXPECT_EQ(main.MessageLines().back(), "Step 2 --- please press [Load]");
 }
 
 TEST_F(CfgFileTest, UnwritableFileIsReported) {

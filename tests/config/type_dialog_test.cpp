@@ -159,7 +159,7 @@ TEST_F(TypeDialogTest, OkLogsPinsAndTypeAndConfirms) {
               "                     Pin10: P81/TC03/PWM03B                   "
               "Pin11: P77/INT4     ");
     EXPECT_EQ(lines[first + 10], "KR3547SP020");
-    EXPECT_EQ(lines[first + 11], "Step 2 --- please press [Load] ");
+    EXPECT_EQ(lines[first + 11], "Step 2 --- please press [Load]");
     EXPECT_EQ(settings.StepState, 1);
     EXPECT_EQ(settings.TypeDialogMark, 0xEE);
     EXPECT_EQ(settings.gTypeCfg, 0xF7);
