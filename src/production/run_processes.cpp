@@ -69,7 +69,10 @@ void CMainDlg::RunProcesses() {
             pass = false;
         } else {
             const link::cmd::Auto command = AutoCommandFor(s);
-            const link::Exchange x = writer.Run(command);
+            link::Exchange x = writer.Run(command);
+            // A reply cut off before its code byte tells nothing about the piece.
+            if (x.status != link::ExchangeStatus::WriteFailed && x.replyBytes < 2)
+                x.status = link::ExchangeStatus::ReadFailed;
             switch (x.status) {
                 case link::ExchangeStatus::WriteFailed:
                     AddMessageLine(kAutoSendFailure);

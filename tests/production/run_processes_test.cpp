@@ -141,6 +141,19 @@ TEST_F(RunProcessesTest, ReplyIsAwaitedThePowerOnDelayPlusNineSeconds) {
     EXPECT_EQ(main.Ctl(kResultPicture).picture, "res/Fail 165x60.bmp");
 }
 
+// Guards a fault: a reply of the bare 0xEB, its code byte missing, once counted as a pass.
+TEST_F(RunProcessesTest, AReplyWithoutItsCodeByteFailsThePiece) {
+    sim::WriterOptions options = WithResults({0x04});
+    options.shortReply.code = 0xFB;
+    PlugWriter(options);
+    AsIfDownloaded();
+    main.Click(kAuto);
+    EXPECT_EQ(main.MessageLines().back(), "Fail reading AUTO Process result. Reset Tav Writer !!");
+    EXPECT_EQ(settings.PassCount, 0);
+    EXPECT_EQ(PieceLines(), std::vector<std::string>{"000001\t2026/12/13\t 9:30:15\tFail\t\t0x 2"});
+    EXPECT_EQ(main.Ctl(kResultPicture).picture, "res/Fail 165x60.bmp");
+}
+
 TEST_F(RunProcessesTest, AnUnsentCommandClearsWriterReady) {
     PlugWriter();
     AsIfDownloaded();
