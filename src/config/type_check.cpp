@@ -265,7 +265,8 @@ bool CType::RunCheck() {
         main_.AddMessageLine(s_.ProductName + (comma ? " , " : "") + packageText);
     }
 
-    if (typeText == kSelectEntry || typeText == "__") {
+    // A loaded type that the list does not offer leaves nothing selected: no type either.
+    if (typeText.empty() || typeText == kSelectEntry || typeText == "__") {
         HiddenWord();
         return false;
     }

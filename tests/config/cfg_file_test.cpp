@@ -110,6 +110,20 @@ TEST_F(CfgFileTest, OneTimeProgrammableTypesAreRefusedAfterReading) {
     EXPECT_EQ(settings.ProductName, "KR5547");
 }
 
+// Guards against confirming a configuration without a type.
+TEST_F(CfgFileTest, TypeTheListDoesNotOfferCannotBeConfirmed) {
+    test::WriteFile(dir / "kr3140.cfg", "[Config]\ngConfigType=3\ngDeviceType=11\ngPinIndex=0\n");
+    CType dlg(main);
+    dlg.Open();
+    Load(dlg, dir / "kr3140.cfg");
+    EXPECT_EQ(dlg.ListText(kIcType), "");
+    dlg.Click(kIdOk);
+    EXPECT_EQ(op.messages, std::vector<std::string>{type_texts::kSelectIcType});
+    EXPECT_FALSE(dlg.Ended());
+    EXPECT_TRUE(op.questions.empty());
+    EXPECT_EQ(settings.StepState, 0);
+}
+
 TEST_F(CfgFileTest, LoadedP47StateIsRecorded) {
     std::string text = ExampleFile();
     text.replace(text.find("gPinR10=   1"), 12, "gPinR10=   0");
