@@ -40,7 +40,10 @@ std::uint8_t QueryRollingBank(CMainDlg& main) {
         return kNoBank;
     }
     if (!writer.Opened()) return kNoBank;
-    const link::Exchange x = writer.Run(link::cmd::RollingBank{});
+    link::Exchange x = writer.Run(link::cmd::RollingBank{});
+    // A reply cut off before the bank byte has not told which bank is left.
+    if (x.status != link::ExchangeStatus::WriteFailed && x.replyBytes < 2)
+        x.status = link::ExchangeStatus::ReadFailed;
     switch (x.status) {
         case link::ExchangeStatus::WriteFailed:
             main.Op().ShowMessage(kRollingBankSendFailure);

@@ -227,15 +227,21 @@ TEST_F(DownloadTest, RollingBankIsQueriedBeforeTheProcessCheck) {
 TEST_F(DownloadTest, AFailedBankExchangeIsShownAndStops) {
     const struct {
         bool failWrite;
+        bool shortReply;  // guards a fault: the bare reply code once read as bank 0
         const char* box;
     } cases[] = {
-        {true, "Target device failure while sending Rolling Code Bank command."},
-        {false, "Fail reading Rolling Code Bank result."},
+        {true, false, "Target device failure while sending Rolling Code Bank command."},
+        {false, false, "Fail reading Rolling Code Bank result."},
+        {false, true, "Fail reading Rolling Code Bank result."},
     };
     for (const auto& c : cases) {
         test::ProductionFixture f;
         sim::WriterOptions options;
-        if (!c.failWrite) options.noReply.code = 0xE0;
+        options.rollingBank = 2;
+        if (c.shortReply)
+            options.shortReply.code = 0xE0;
+        else if (!c.failWrite)
+            options.noReply.code = 0xE0;
         f.PlugWriter(options);
         if (c.failWrite) f.bridge.failWritesOf = 0xE0;
         f.settings.StepState = 2;
