@@ -42,6 +42,9 @@ constexpr std::size_t kCfgVersion = 36;
 constexpr std::size_t kCfgSegmentTableLength = 38;
 
 constexpr std::size_t kSegmentTable64 = 0x8100;
+// The rolling-code area of the KR35XX types (all but type 14), below their code window.
+constexpr std::uint32_t kRollingAreaStart = 0x7E80;
+constexpr std::uint32_t kRollingAreaEnd = 0x7EFF;
 
 bool IsSegmentGroup(std::uint8_t type) {
     for (int t : {2, 7, 8, 12, 13, 14, 16, 20, 21, 24, 26, 33})
@@ -367,7 +370,11 @@ std::optional<std::vector<std::uint8_t>> VirtualWriter::ProgramFromImage() const
             const std::uint32_t address = image_[t] << 8 | image_[t + 1];
             const std::uint32_t length = image_[t + 2] << 8 | image_[t + 3];
             if (data + length > kSegmentTable64) return std::nullopt;
-            if (!store(address, image_.data() + data, length)) return std::nullopt;
+            // Records in the rolling-code area below the code window are not program bytes:
+            // the host leaves them out of its image and its checksum, and so does the chip.
+            const bool rollingArea = type != 14 && address < base && address >= kRollingAreaStart &&
+                                     address <= kRollingAreaEnd;
+            if (!rollingArea && !store(address, image_.data() + data, length)) return std::nullopt;
             data += length;
         }
         return program;

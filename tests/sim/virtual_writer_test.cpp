@@ -40,8 +40,12 @@ struct Host {
         s.gRollingStart = 100;
         s.gRollingStep = 5;
         s.gRollingEnd = rollingEnd;
+        Download(s, image);
+    }
+    void Download(const SessionSettings& s, const Bytes& image) {
         const std::uint32_t padded = (image.size() + 511) / 512 * 512;
-        Send({0x01, static_cast<std::uint8_t>(padded), static_cast<std::uint8_t>(padded >> 8), 0});
+        Send({0x01, static_cast<std::uint8_t>(padded), static_cast<std::uint8_t>(padded >> 8),
+              static_cast<std::uint8_t>(padded >> 16)});
         ConfigMessage m = BuildFirstConfigMessage(s);
         Send(Bytes(m.begin(), m.end()));
         EXPECT_EQ(Take(2), (Bytes{0xAA, 0x00}));
@@ -88,6 +92,33 @@ TEST(VirtualWriter, AutoProgramsTheChipAndChecksTheChecksum) {
     host.Send({0xF3, 0xF0, 0xF0, 0, 0, 0, 0, 0, 0});
     EXPECT_EQ(host.Take(4), (Bytes{0x00, 0x00, 0x10, 0x00}));
     EXPECT_EQ(host.Take(2), (Bytes{0x12, 0x34}));
+}
+
+TEST(VirtualWriter, KrSegmentsInTheRollingCodeAreaAreNoProgramBytes) {
+    // Guards the rebuild of a KR35XX segment image whose program has a record at 0x7E80,
+    // below the 32 KiB code window: the chip gets the program and the checksum is compared.
+    SessionSettings s;
+    s.gDeviceType = 2;
+    s.gRomSize = 0x8000;
+    s.SegmentTableLength = 8;
+    Bytes image(0x10000, 0xFF);
+    for (std::uint8_t i = 0; i < 16; ++i) image[i] = i;  // 16 bytes at 0xE000
+    const Bytes rolling = {0x11, 0x22, 0x33, 0x44};      // 4 bytes at 0x7E80
+    std::copy(rolling.begin(), rolling.end(), image.begin() + 16);
+    const Bytes table = {0xE0, 0x00, 0x00, 0x10, 0x7E, 0x80, 0x00, 0x04};
+    std::copy(table.begin(), table.end(), image.begin() + 0x8100);
+
+    Bytes program(0x8000, 0xFF);
+    for (std::uint8_t i = 0; i < 16; ++i) program[0x6000 + i] = i;
+    std::uint32_t weighted = 0;
+    for (std::size_t i = 0; i < program.size(); ++i) weighted += program[i] ^ (i & 0xFF);
+    const auto expected = static_cast<std::uint16_t>(weighted);
+
+    Host host;
+    host.Download(s, image);
+    EXPECT_EQ(host.Auto(0x0F, static_cast<std::uint16_t>(expected + 1)), 0x1F);
+    EXPECT_EQ(host.Auto(0x0F, expected), 0x00);
+    EXPECT_EQ(host.bridge.Writer(host.id)->Chip().memory, program);
 }
 
 TEST(VirtualWriter, RollingCodeRunsToItsEndAndProtectLocksTheChip) {
