@@ -166,5 +166,77 @@ TEST_F(FileTransferTest, RxBoardGivesUpAfterAFailedPacket) {
     EXPECT_EQ(clock.Slept() - start, std::chrono::milliseconds(3000));  // one timeout, no retry
 }
 
+// A virtual Writer whose bridge fails one 4-byte request's write, or sends it one byte short.
+class FaultyWriteBridge : public sim::VirtualBridge {
+  public:
+    int failCode = -1, shortCode = -1;
+    BridgeStatus Write(BridgeHandle handle, const std::uint8_t* buffer, std::uint32_t size,
+                       std::uint32_t& written) override {
+        const int code = size == 4 ? buffer[0] : -1;
+        if (code == failCode) {
+            written = 0;
+            return kWriteTimeout;
+        }
+        const BridgeStatus status = VirtualBridge::Write(handle, buffer, size, written);
+        if (code == shortCode) written = size - 1;
+        return status;
+    }
+};
+
+struct FaultyWriteWindow : FaultyWriteBridge, test::MainWindowFixture {
+    FaultyWriteWindow() : test::MainWindowFixture(this) {
+        SetClock(&clock);
+        std::filesystem::create_directories(dir / "User");
+        settings.gDeviceType = 2;
+        settings.ProductName = "KR3547";
+        WriteBytes(dir / "User" / "iH16_KR35XX.BIN", Bytes(600, 0x5A));
+    }
+};
+
+TEST(TransferFailures, EachFailedExchangeShowsItsOwnMessageAndNoSuccessLine) {
+    struct Case {
+        const char* name;
+        int failCode, shortCode, noReplyCode;
+        bool (*run)(CMainDlg&);
+        std::vector<std::string> boxes;
+    };
+    const auto tx = [](CMainDlg& main) { return main.TxBoard(); };
+    const auto rx = [](CMainDlg& main) { return main.RxBoard(); };
+    const std::string empty = "File has 0 length:\niWterFh.BIN";
+    const Case cases[] = {
+        {"size message not written", 0x01, -1, -1, tx, {link::texts::kSizeWriteFailure}},
+        {"size message short", -1, 0x01, -1, tx, {link::texts::kSizeWriteIncomplete}},
+        {"read request not written", 0x00, -1, -1, rx, {link::texts::kReadRequestFailure, empty}},
+        {"no size reply", -1, -1, 0x00, rx, {link::texts::kReadSizeFailure, empty}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FaultyWriteWindow w;
+        sim::WriterOptions options;
+        options.noReply.code = c.noReplyCode;
+        const int id = w.Plug(options);
+        w.main.Command(kRelist);
+        const std::size_t listed = w.main.MessageLines().size();
+        w.failCode = c.failCode;
+        w.shortCode = c.shortCode;
+        EXPECT_FALSE(c.run(w.main));
+        EXPECT_EQ(w.op.messages, c.boxes);
+        EXPECT_EQ(w.main.MessageLines().size(), listed);  // no success line
+        EXPECT_TRUE(w.Writer(id)->Config1().empty());     // nothing followed the failure
+        EXPECT_EQ(w.main.WriterHandle, kInvalidBridgeHandle);
+    }
+}
+
+TEST(TransferFailures, AFirmwareRequestThatCannotBeWrittenIsNotCalledIncompatible) {
+    FaultyWriteWindow w;
+    w.Plug();
+    w.main.Command(kRelist);
+    const std::size_t listed = w.main.MessageLines().size();
+    w.failCode = 0xFC;
+    EXPECT_EQ(w.main.CheckFirmware(), 0);
+    EXPECT_EQ(w.op.messages, (std::vector<std::string>{link::texts::kFwVerSendFailure}));
+    EXPECT_EQ(w.main.MessageLines().size(), listed);
+}
+
 }  // namespace
 }  // namespace tav
