@@ -60,8 +60,7 @@ public:
 
     // The path of the loaded program file as the operator chose it.
     std::string ProgramPath;
-    // The re-blocked copy of the program in User that the last load read; a load whose file
-    // cannot be opened goes on with this one.
+    // The re-blocked copy of the program in User that the last load read.
     std::string ProgramCopyPath;
     // The Writer handle; valid only inside one Writer operation.
     BridgeHandle WriterHandle = kInvalidBridgeHandle;

@@ -112,10 +112,14 @@ class ProgramLoad {
         for (const auto& box : boxes)
             if (main_.Checked(box.id)) s_.gChkProcess += box.bit;
 
-        if (auto copy = Reblock(path, main_.UserPath(), main_.Time().Now(), e16File_))
-            main_.ProgramCopyPath = copy->string();
-        else
-            op_.ShowMessage(texts::kFileNotExit);
+        // A chosen file that cannot be read stops the load.  Going on with the previous
+        // load's copy would report the old program as loaded under the new file's name.
+        auto copy = Reblock(path, main_.UserPath(), main_.Time().Now(), e16File_);
+        if (!copy) {
+            Refuse(texts::kFileNotExit);
+            return;
+        }
+        main_.ProgramCopyPath = copy->string();
 
         std::string copyText;
         if (main_.ProgramCopyPath.empty() || !ReadWholeFile(main_.ProgramCopyPath, copyText)) {

@@ -207,7 +207,9 @@ TEST_F(ProgramLoadTest, RefusalsBeforeAnythingIsRead) {
     EXPECT_TRUE(main.Text(kFileName).empty());
 }
 
-TEST_F(ProgramLoadTest, MissingFileGoesOnWithThePreviousCopy) {
+// Guards a fault: the load used to go on with the previous program's copy and report it as
+// loaded under the new name.  A file that cannot be read now stops the load.
+TEST_F(ProgramLoadTest, MissingFileStopsTheLoad) {
     Type(9, "KR3047", 0x4000);
     Load(H16({Rec(0xFFF0, test::Run(16, 0))}));
     ASSERT_EQ(settings.StepState, 2);
@@ -216,9 +218,8 @@ TEST_F(ProgramLoadTest, MissingFileGoesOnWithThePreviousCopy) {
     main.Click(kLoad);
     EXPECT_EQ(op.messages, std::vector<std::string>{"File not Exit!"});
     EXPECT_EQ(main.Text(kFileName), (dir / "gone.h16").string());
-    EXPECT_EQ(settings.StepState, 2);
-    ASSERT_EQ(Lines().size(), 2u);
-    EXPECT_EQ(Lines()[1], kStep3);
+    EXPECT_EQ(settings.StepState, 1);
+    EXPECT_TRUE(Lines().empty());
 }
 
 TEST_F(ProgramLoadTest, OtherTypesUseTheByteSum) {
