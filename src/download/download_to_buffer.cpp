@@ -40,10 +40,7 @@ std::uint8_t QueryRollingBank(CMainDlg& main) {
         return kNoBank;
     }
     if (!writer.Opened()) return kNoBank;
-    link::Exchange x = writer.Run(link::cmd::RollingBank{});
-    // A reply cut off before the bank byte has not told which bank is left.
-    if (x.status != link::ExchangeStatus::WriteFailed && x.replyBytes < 2)
-        x.status = link::ExchangeStatus::ReadFailed;
+    const link::Exchange x = writer.Run(link::cmd::RollingBank{});
     switch (x.status) {
         case link::ExchangeStatus::WriteFailed:
             main.Op().ShowMessage(kRollingBankSendFailure);

@@ -78,7 +78,10 @@ class WriterOperation {
         }
         if (command.WaitBeforeReply().count() > 0) clock_.Sleep(command.WaitBeforeReply());
         if (!Read(x.reply.data(), static_cast<std::uint32_t>(length), command.ReplyTimeoutMs(),
-                  &x.replyBytes)) {
+                  &x.replyBytes) ||
+            x.replyBytes < length) {
+            // A reply cut short is a failed read: its missing bytes would otherwise be taken
+            // as zeros, and zero reads as "pass" or "bank 0".
             x.status = ExchangeStatus::ReadFailed;
             return x;
         }

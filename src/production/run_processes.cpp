@@ -69,10 +69,7 @@ void CMainDlg::RunProcesses() {
             pass = false;
         } else {
             const link::cmd::Auto command = AutoCommandFor(s);
-            link::Exchange x = writer.Run(command);
-            // A reply cut off before its code byte tells nothing about the piece.
-            if (x.status != link::ExchangeStatus::WriteFailed && x.replyBytes < 2)
-                x.status = link::ExchangeStatus::ReadFailed;
+            const link::Exchange x = writer.Run(command);
             switch (x.status) {
                 case link::ExchangeStatus::WriteFailed:
                     AddMessageLine(kAutoSendFailure);

@@ -182,6 +182,12 @@ TEST_F(WriterLinkTest, FirmwareCheckFailures) {
          {link::texts::kIncompatible},
          {}},
         {"wrong reply code", [](sim::WriterOptions& o) { o.wrongCode.code = 0xFC; }, 0, {}, {}},
+        // A reply cut short is no reply: its missing bytes must not read as version 0.00.
+        {"short reply",
+         [](sim::WriterOptions& o) { o.shortReply.code = 0xFC; },
+         0x0092,
+         {link::texts::kIncompatible},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
