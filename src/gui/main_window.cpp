@@ -1,5 +1,6 @@
 #include "gui/main_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMenuBar>
 
@@ -20,8 +21,14 @@ MainWindow::MainWindow(CMainDlg& model, Bridge& bridge, QWidget* parent)
     help->addAction(tr("&About Tav Writer..."), this,
                     [this] { model_.Click(main_ids::kAbout); });
 
-    // Plug and unplug events reach the window model on this thread.
-    connect(&events_, &QTimer::timeout, this, [this] { bridge_.DeliverEvents(); });
+    // Plug and unplug events reach the window model on this thread, and only while the
+    // window is idle: a message box in the middle of a Writer exchange runs an event loop of
+    // its own, and an unplug handled there would pull the handle from under the exchange.
+    // The bridge keeps the events until then.
+    connect(&events_, &QTimer::timeout, this, [this] {
+        if (QApplication::activeModalWidget() || QApplication::overrideCursor()) return;
+        bridge_.DeliverEvents();
+    });
     events_.start(100);
 }
 
