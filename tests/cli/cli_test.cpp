@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "cli/cli_text.h"
-#include "cli/run_cli.h"
+#include "support/cli_run.h"
 #include "support/temp_dir.h"
 
 namespace tav {
@@ -14,16 +14,9 @@ TEST(Cli, EscapesBoxTextsOntoOneLine) {
     EXPECT_EQ(cli::EscapeLine("Please press [Load] "), "Please press [Load] ");
 }
 
-struct CliRun {
-    int status;
-    std::string out, err;
-};
+using test::CliRun;
 
-CliRun RunWith(std::vector<std::string> args) {
-    std::ostringstream out, err;
-    const int status = cli::RunCli(args, out, err);
-    return {status, out.str(), err.str()};
-}
+CliRun RunWith(const std::vector<std::string>& args) { return test::RunTool(args); }
 
 TEST(Cli, CommandLineErrorsExitWithTwo) {
     test::TempDir dir;

@@ -2,23 +2,16 @@
 
 #include <sstream>
 
-#include "cli/run_cli.h"
+#include "support/cli_run.h"
 #include "support/temp_dir.h"
 
 namespace tav {
 namespace {
 
-struct CliResult {
-    int status;
-    std::string out, err;
-};
+using CliResult = test::CliRun;
 
-CliResult Cli(const test::TempDir& dir, std::vector<std::string> steps) {
-    std::vector<std::string> args{"--workdir", dir.Path().string(), "--writer", "sim"};
-    args.insert(args.end(), steps.begin(), steps.end());
-    std::ostringstream out, err;
-    const int status = cli::RunCli(args, out, err);
-    return {status, out.str(), err.str()};
+CliResult Cli(const test::TempDir& dir, const std::vector<std::string>& steps) {
+    return test::RunOnSim(dir, steps);
 }
 
 TEST(CliConfig, TypeThenSaveCfgKeepsTheClearedHighDrivingBoxes) {
@@ -57,33 +50,22 @@ TEST(CliConfig, RefusalsFailTheStep) {
         EXPECT_EQ(run.status, 1) << steps[0];
         EXPECT_NE(run.err.find("step failed: "), std::string::npos) << steps[0];
     }
-    const CliResult no = [&] {
-        std::ostringstream out, err;
-        const int status = cli::RunCli({"--workdir", dir.Path().string(), "--writer", "sim",
-                                        "--answer", "no", "type=KR3570,LQ044"},
-                                       out, err);
-        return CliResult{status, out.str(), err.str()};
-    }();
+    const CliResult no = test::RunOnSim(dir, {"type=KR3570,LQ044"}, {"--answer", "no"});
     EXPECT_EQ(no.status, 1);
 }
 
 TEST(CliConfig, SecurityStepFillsTheVisibleFields) {
     test::TempDir dir;
-    std::ostringstream out, err;
-    const int status =
-        cli::RunCli({"--workdir", dir.Path().string(), "--writer", "sim", "--security",
-                     "pnsa:0x2000,password:0123456789ABCDEF0", "type=KR3548,28 pins", "security"},
-                    out, err);
-    EXPECT_EQ(status, 0) << err.str();
-    EXPECT_NE(err.str().find("box: Please confirm the security password setting."),
+    const CliResult run =
+        test::RunOnSim(dir, {"type=KR3548,28 pins", "security"},
+                       {"--security", "pnsa:0x2000,password:0123456789ABCDEF0"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("box: Please confirm the security password setting."),
               std::string::npos);
-    std::ostringstream out2, err2;
-    const int refused =
-        cli::RunCli({"--workdir", dir.Path().string(), "--writer", "sim", "--security",
-                     "pnsa:0x0FFF", "type=KR3548,28 pins", "security"},
-                    out2, err2);
-    EXPECT_EQ(refused, 1);
-    EXPECT_NE(err2.str().find("box: PNSA value should be between 0x1000 and 0xFEFF !! "),
+    const CliResult refused =
+        test::RunOnSim(dir, {"type=KR3548,28 pins", "security"}, {"--security", "pnsa:0x0FFF"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("box: PNSA value should be between 0x1000 and 0xFEFF !! "),
               std::string::npos);
 }
 

@@ -2,23 +2,16 @@
 
 #include <sstream>
 
-#include "cli/run_cli.h"
+#include "support/cli_run.h"
 #include "support/temp_dir.h"
 
 namespace tav {
 namespace {
 
-struct CliResult {
-    int status;
-    std::string out, err;
-};
+using CliResult = test::CliRun;
 
-CliResult Cli(const test::TempDir& dir, std::vector<std::string> steps) {
-    std::vector<std::string> args{"--workdir", dir.Path().string(), "--writer", "sim"};
-    args.insert(args.end(), steps.begin(), steps.end());
-    std::ostringstream out, err;
-    const int status = cli::RunCli(args, out, err);
-    return {status, out.str(), err.str()};
+CliResult Cli(const test::TempDir& dir, const std::vector<std::string>& steps) {
+    return test::RunOnSim(dir, steps);
 }
 
 TEST(CliLoad, WritesTheImagesAndPromptsForTheDownload) {

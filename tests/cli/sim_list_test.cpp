@@ -2,22 +2,14 @@
 
 #include <sstream>
 
-#include "cli/run_cli.h"
+#include "support/cli_run.h"
 #include "support/temp_dir.h"
 
 namespace tav {
 namespace {
 
-struct CliRun {
-    int status;
-    std::string out, err;
-};
-
-CliRun RunTool(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
-    const int status = cli::RunCli(args, out, err);
-    return {status, out.str(), err.str()};
-}
+using test::CliRun;
+using test::RunTool;
 
 const char kListing[] =
     "Tav Writer Connected.\n"

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "cli/run_cli.h"
 #include "common/cformat.h"
 #include "common/crc16.h"
 #include "production/production_fixture.h"
+#include "support/cli_run.h"
 #include "support/temp_dir.h"
 
 namespace tav {
@@ -18,22 +18,13 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct CliRun {
-    int status = -1;
-    std::string out, err;
-};
+using test::CliRun;
 
 class ProductionRunTest : public ::testing::Test {
   protected:
     CliRun Run(std::vector<std::string> args) {
-        args.insert(args.begin(), {"--workdir", dir.Path().string(), "--writer", "sim",
-                                   "--sim-record", (dir / "rec").string()});
-        std::ostringstream out, err;
-        CliRun run;
-        run.status = cli::RunCli(args, out, err);
-        run.out = out.str();
-        run.err = err.str();
-        return run;
+        args.insert(args.begin(), {"--sim-record", (dir / "rec").string()});
+        return test::RunOnSim(dir, args);
     }
     std::string Load() { return "load=" + (dir / "p.h16").string(); }
     Bytes Recorded(const std::string& name) {
