@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sstream>
 
 #include "cli/cli_text.h"
 #include "support/cli_run.h"

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sstream>
 
 #include "support/cli_run.h"
 #include "support/temp_dir.h"
