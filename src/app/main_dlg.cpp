@@ -14,22 +14,9 @@ namespace {
 
 Control Button(int id, std::string caption, DialogRect rect, std::string tooltip = {},
                std::string picture = {}) {
-    Control c;
-    c.id = id;
-    c.kind = ControlKind::Button;
-    c.caption = std::move(caption);
-    c.rect = rect;
+    Control c = MakeControl(id, ControlKind::Button, std::move(caption), rect);
     c.tooltip = std::move(tooltip);
     c.picture = std::move(picture);
-    return c;
-}
-
-Control Make(int id, ControlKind kind, std::string caption, DialogRect rect) {
-    Control c;
-    c.id = id;
-    c.kind = kind;
-    c.caption = std::move(caption);
-    c.rect = rect;
     return c;
 }
 
@@ -61,33 +48,33 @@ void CMainDlg::AddControls() {
     Add(Button(kAbout, "About", {250, 196, 56, 16}, "About", "about"));
     Add(Button(kExit, "Exit", {309, 196, 56, 16}, "Exit", "exit"));
 
-    Control progress = Make(kProgress, ControlKind::Progress, "", {7, 213, 238, 8});
+    Control progress = MakeControl(kProgress, ControlKind::Progress, "", {7, 213, 238, 8});
     progress.colour = 0x007800;  // RGB(0, 120, 0)
     Add(progress);
 
-    Control fileName = Make(kFileName, ControlKind::Edit, "", {7, 86, 238, 12});
+    Control fileName = MakeControl(kFileName, ControlKind::Edit, "", {7, 86, 238, 12});
     fileName.readOnly = true;
     Add(fileName);
-    Control hidden = Make(kHiddenEdit, ControlKind::Edit, "", {7, 224, 30, 10});
+    Control hidden = MakeControl(kHiddenEdit, ControlKind::Edit, "", {7, 224, 30, 10});
     hidden.visible = false;
     Add(hidden);
-    Control total = Make(kTavChecksum, ControlKind::Static, "", {170, 42, 75, 18});
+    Control total = MakeControl(kTavChecksum, ControlKind::Static, "", {170, 42, 75, 18});
     total.fontScale = 1.6;
     total.bold = true;
     total.colour = 0x1D3F7A;
     Add(total);
-    Control detail = Make(kChecksumDetail, ControlKind::Static, "", {170, 62, 75, 20});
+    Control detail = MakeControl(kChecksumDetail, ControlKind::Static, "", {170, 62, 75, 20});
     detail.multiline = true;
     Add(detail);
 
     // Process check boxes under the four process buttons, then the options.
-    Add(Make(kChkErase, ControlKind::CheckBox, "", {258, 106, 12, 10}));
-    Add(Make(kChkBlank, ControlKind::CheckBox, "", {287, 106, 12, 10}));
-    Add(Make(kChkProgram, ControlKind::CheckBox, "", {316, 106, 12, 10}));
-    Add(Make(kChkVerify, ControlKind::CheckBox, "", {345, 106, 12, 10}));
-    Add(Make(kChkRolling, ControlKind::CheckBox, "Rolling", {250, 120, 55, 10}));
-    Add(Make(kChkProtect, ControlKind::CheckBox, "Protect", {310, 120, 55, 10}));
-    Control runCont = Make(kRunCont, ControlKind::CheckBox, "Run Cont", {250, 224, 40, 10});
+    Add(MakeControl(kChkErase, ControlKind::CheckBox, "", {258, 106, 12, 10}));
+    Add(MakeControl(kChkBlank, ControlKind::CheckBox, "", {287, 106, 12, 10}));
+    Add(MakeControl(kChkProgram, ControlKind::CheckBox, "", {316, 106, 12, 10}));
+    Add(MakeControl(kChkVerify, ControlKind::CheckBox, "", {345, 106, 12, 10}));
+    Add(MakeControl(kChkRolling, ControlKind::CheckBox, "Rolling", {250, 120, 55, 10}));
+    Add(MakeControl(kChkProtect, ControlKind::CheckBox, "Protect", {310, 120, 55, 10}));
+    Control runCont = MakeControl(kRunCont, ControlKind::CheckBox, "Run Cont", {250, 224, 40, 10});
     runCont.visible = false;
     Add(runCont);
 
@@ -105,23 +92,23 @@ void CMainDlg::AddControls() {
         Add(c);
         x += 36;
     }
-    Control config = Button(kConfiguration, "CONFIGURATION", {170, 4, 72, 32}, {},
-                            "res/Config 108x48.bmp");
+    Control config =
+        Button(kConfiguration, "CONFIGURATION", {170, 4, 72, 32}, {}, "res/Config 108x48.bmp");
     config.visible = false;
     Add(config);
-    Control devices = Make(kDeviceList, ControlKind::ComboBox, "", {92, 4, 60, 12});
+    Control devices = MakeControl(kDeviceList, ControlKind::ComboBox, "", {92, 4, 60, 12});
     devices.visible = false;
     Add(devices);
 
-    Add(Make(kMessageList, ControlKind::ListBox, "", {7, 102, 238, 108}));
-    Control counter = Make(kCounter, ControlKind::Static, "", {250, 40, 115, 10});
+    Add(MakeControl(kMessageList, ControlKind::ListBox, "", {7, 102, 238, 108}));
+    Control counter = MakeControl(kCounter, ControlKind::Static, "", {250, 40, 115, 10});
     counter.bold = true;
     Add(counter);
-    Add(Make(kLogo, ControlKind::Picture, "", {7, 4, 80, 34}));
-    Add(Make(kResultPicture, ControlKind::Picture, "", {250, 4, 115, 34}));
-    Control photo = Make(kWriterPhoto, ControlKind::Picture, "", {92, 4, 60, 34});
+    Add(MakeControl(kLogo, ControlKind::Picture, "", {7, 4, 80, 34}));
+    Add(MakeControl(kResultPicture, ControlKind::Picture, "", {250, 4, 115, 34}));
+    Control photo = MakeControl(kWriterPhoto, ControlKind::Picture, "", {92, 4, 60, 34});
     Add(photo);
-    Control eng = Make(kEngVersion, ControlKind::Static, "ENG. version", {170, 30, 72, 10});
+    Control eng = MakeControl(kEngVersion, ControlKind::Static, "ENG. version", {170, 30, 72, 10});
     eng.visible = false;
     Add(eng);
 }
@@ -224,39 +211,86 @@ void CMainDlg::OnAbout() {
 
 void CMainDlg::OnCommand(int id) {
     switch (id) {
-        case kExit: Exit(); break;
-        case kProject: OnProject(); break;
-        case kSecurity: OnSecurity(); break;
-        case kOption: OnOption(); break;
-        case kAbout: OnAbout(); break;
-        case kConfiguration: OnConfiguration(); break;
-        case kType: OnType(); break;
-        case kLoad: OnLoad(); break;
-        case kRead: OnRead(); break;
-        case kDownload: OnDownload(); break;
-        case kAuto: OnAuto(); break;
+        case kExit:
+            Exit();
+            break;
+        case kProject:
+            OnProject();
+            break;
+        case kSecurity:
+            OnSecurity();
+            break;
+        case kOption:
+            OnOption();
+            break;
+        case kAbout:
+            OnAbout();
+            break;
+        case kConfiguration:
+            OnConfiguration();
+            break;
+        case kType:
+            OnType();
+            break;
+        case kLoad:
+            OnLoad();
+            break;
+        case kRead:
+            OnRead();
+            break;
+        case kDownload:
+            OnDownload();
+            break;
+        case kAuto:
+            OnAuto();
+            break;
         case kErase:
         case kBlank:
         case kProgram:
-        case kVerify: OnProcessButton(id); break;
+        case kVerify:
+            OnProcessButton(id);
+            break;
         case kChkErase:
         case kChkBlank:
         case kChkProgram:
         case kChkVerify:
         case kChkRolling:
         case kChkProtect:
-        case kRunCont: OnProcessCheck(id); break;
-        case kSwReset: OnSwReset(); break;
-        case kTestMode: OnTestMode(); break;
-        case kTxInfo: OnTxInfo(); break;
-        case kTxBoard: OnTxBoard(); break;
-        case kRxBoard: OnRxBoard(); break;
-        case kReadOtp: OnReadOtp(); break;
-        case kRxInfo: OnRxInfo(); break;
-        case kTrial: OnTrial(); break;
-        case kConvert: OnConvert(); break;
-        case kRelist: ListWriters(); break;
-        default: break;
+        case kRunCont:
+            OnProcessCheck(id);
+            break;
+        case kSwReset:
+            OnSwReset();
+            break;
+        case kTestMode:
+            OnTestMode();
+            break;
+        case kTxInfo:
+            OnTxInfo();
+            break;
+        case kTxBoard:
+            OnTxBoard();
+            break;
+        case kRxBoard:
+            OnRxBoard();
+            break;
+        case kReadOtp:
+            OnReadOtp();
+            break;
+        case kRxInfo:
+            OnRxInfo();
+            break;
+        case kTrial:
+            OnTrial();
+            break;
+        case kConvert:
+            OnConvert();
+            break;
+        case kRelist:
+            ListWriters();
+            break;
+        default:
+            break;
     }
 }
 

@@ -10,18 +10,18 @@
 namespace tav {
 
 enum class ControlKind {
-    Button,         // push button (also the skinned picture buttons)
-    CheckBox,       // check box; a click toggles it before the handler runs
-    Radio,          // radio button; a click checks it and clears the others of its group
-    Edit,           // single-line edit
-    Static,         // text
-    ComboBox,       // drop-down list
-    ListBox,        // message list and other lists
-    ListView,       // report-style list with coloured rows
-    Progress,       // progress bar 0..100
-    Picture,        // picture from a file
-    GroupBox,       // frame with a caption
-    Custom,         // painted by the front end (pin drawing, model name)
+    Button,    // push button (also the skinned picture buttons)
+    CheckBox,  // check box; a click toggles it before the handler runs
+    Radio,     // radio button; a click checks it and clears the others of its group
+    Edit,      // single-line edit
+    Static,    // text
+    ComboBox,  // drop-down list
+    ListBox,   // message list and other lists
+    ListView,  // report-style list with coloured rows
+    Progress,  // progress bar 0..100
+    Picture,   // picture from a file
+    GroupBox,  // frame with a caption
+    Custom,    // painted by the front end (pin drawing, model name)
 };
 
 // Position in dialog units, as in the dialog template.
@@ -47,14 +47,24 @@ struct Control {
     bool password = false;             // edit that hides what is typed
     bool multiline = false;            // edit or static with several lines
     bool readOnly = false;
-    std::uint32_t colour = 0;          // 0xRRGGBB text colour where the window sets one
-    double fontScale = 1.0;            // larger text (checksum display, model name)
+    std::uint32_t colour = 0;  // 0xRRGGBB text colour where the window sets one
+    double fontScale = 1.0;    // larger text (checksum display, model name)
     bool bold = false;
     std::vector<std::uint32_t> rowColours;  // list view: text colour per row
 };
 
+// A control with its id, kind, caption and position; the other fields keep their defaults.
+inline Control MakeControl(int id, ControlKind kind, std::string caption, DialogRect rect) {
+    Control c;
+    c.id = id;
+    c.kind = kind;
+    c.caption = std::move(caption);
+    c.rect = rect;
+    return c;
+}
+
 class WindowModel {
-public:
+  public:
     WindowModel(int templateId, std::string caption, int widthDlu, int heightDlu);
     virtual ~WindowModel() = default;
     WindowModel(const WindowModel&) = delete;
@@ -105,14 +115,14 @@ public:
     void SetEntries(int id, std::vector<std::string> entries);
     void SetSelection(int id, int index);
 
-protected:
+  protected:
     Control& Add(Control control);
     // Handlers, one per control; the base does nothing.
     virtual void OnCommand(int /*id*/) {}
     virtual void OnEditChange(int /*id*/) {}
     virtual void OnSelectionChange(int /*id*/) {}
 
-private:
+  private:
     int templateId_;
     std::string caption_;
     int width_, height_;

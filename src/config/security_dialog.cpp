@@ -15,11 +15,7 @@ using namespace security_ids;
 namespace {
 
 Control Make(int id, ControlKind kind, std::string caption, DialogRect rect) {
-    Control c;
-    c.id = id;
-    c.kind = kind;
-    c.caption = std::move(caption);
-    c.rect = rect;
+    Control c = MakeControl(id, kind, std::move(caption), rect);
     c.visible = false;  // Opening decides which rows appear.
     c.colour = 0x0000A0;
     return c;

@@ -21,11 +21,7 @@ constexpr std::uint32_t kDarkBlue = 0x0000A0;  // static texts
 constexpr std::uint32_t kYellow = 0xFFFF00;    // button texts
 
 Control Make(int id, ControlKind kind, std::string caption, DialogRect rect, bool visible = true) {
-    Control c;
-    c.id = id;
-    c.kind = kind;
-    c.caption = std::move(caption);
-    c.rect = rect;
+    Control c = MakeControl(id, kind, std::move(caption), rect);
     c.visible = visible;
     return c;
 }
