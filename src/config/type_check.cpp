@@ -10,9 +10,11 @@
 #include "app/session_settings.h"
 #include "app/texts.h"
 #include "common/cformat.h"
+#include "common/file_io.h"
 #include "config/product_table.h"
 #include "config/security_dialog.h"
 #include "config/type_dialog.h"
+#include "common/file_io.h"
 
 namespace tav {
 
@@ -362,16 +364,7 @@ void CType::HiddenWord() {
     if (qPair || hadQ) text += "60Q\r\n41Q\r\n";
     for (const std::string& line : kept) text += line + "\r\n";
     // Written beside the file and moved over it, so a failed write loses nothing.
-    const std::filesystem::path temp = base / (std::string(kProductListFile) + ".new");
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.close();
-        if (out)
-            std::filesystem::rename(temp, file, ec);
-        else
-            std::filesystem::remove(temp, ec);
-    }
+    WriteFileAtomically(file, text);
 
     const bool hadPair = krPair ? hadKr : hadQ;
     if (!hadPair) {
