@@ -1,9 +1,8 @@
 #include "net/curl_revision_source.h"
 
-#include <curl/curl.h>
-
 #include <memory>
-#include <mutex>
+
+#include "net/curl_library.h"
 
 namespace tav::net {
 
@@ -33,50 +32,41 @@ std::size_t Collect(char* data, std::size_t size, std::size_t count, void* user)
     return offered == room ? offered : 0;
 }
 
-void GlobalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 }  // namespace
 
 CurlRevisionSource::CurlRevisionSource() : CurlRevisionSource(Options{}) {}
 
-CurlRevisionSource::CurlRevisionSource(Options options) : options_(options) {
-    GlobalInit();
-}
+CurlRevisionSource::CurlRevisionSource(Options options) : options_(std::move(options)) {}
 
 std::optional<std::string> CurlRevisionSource::Read(const std::string& address,
                                                     std::size_t maxBytes) {
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+    // A missing library is one more way for the read to fail.
+    const CurlLibrary* lib = OpenCurl(options_.library.c_str());
+    if (lib == nullptr) return std::nullopt;
+    std::unique_ptr<CURL, void (*)(CURL*)> curl(lib->easyInit(), lib->easyCleanup);
     if (!curl) return std::nullopt;
     CURL* h = curl.get();
+    const auto set = [&](CURLoption option, auto value) {
+        return lib->easySetopt(h, option, value) == CURLE_OK;
+    };
     Sink sink;
     sink.limit = maxBytes;
     const char* protocols = options_.allowPlainHttp ? "http,https" : "https";
 
-    bool ok = curl_easy_setopt(h, CURLOPT_URL, address.c_str()) == CURLE_OK &&
-              curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, protocols) == CURLE_OK &&
-              curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, protocols) == CURLE_OK &&
-              curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
-              curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK &&
-              curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
-              curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
-              curl_easy_setopt(h, CURLOPT_USERAGENT, kAgent) == CURLE_OK &&
-              // Direct access: no proxy from the environment.
-              curl_easy_setopt(h, CURLOPT_PROXY, "") == CURLE_OK &&
-              curl_easy_setopt(h, CURLOPT_NOPROXY, "*") == CURLE_OK &&
-              curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
-                               static_cast<long>(options_.connectTimeout.count())) == CURLE_OK &&
-              curl_easy_setopt(h, CURLOPT_TIMEOUT_MS,
-                               static_cast<long>(options_.totalTimeout.count())) == CURLE_OK &&
-              curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-              curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L) == CURLE_OK &&
-              curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Collect) == CURLE_OK &&
-              curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink) == CURLE_OK;
+    const bool ok =
+        set(CURLOPT_URL, address.c_str()) && set(CURLOPT_PROTOCOLS_STR, protocols) &&
+        set(CURLOPT_REDIR_PROTOCOLS_STR, protocols) && set(CURLOPT_FOLLOWLOCATION, 1L) &&
+        set(CURLOPT_MAXREDIRS, kMaxRedirects) && set(CURLOPT_SSL_VERIFYPEER, 1L) &&
+        set(CURLOPT_SSL_VERIFYHOST, 2L) && set(CURLOPT_USERAGENT, kAgent) &&
+        // Direct access: no proxy from the environment.
+        set(CURLOPT_PROXY, "") && set(CURLOPT_NOPROXY, "*") &&
+        set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connectTimeout.count())) &&
+        set(CURLOPT_TIMEOUT_MS, static_cast<long>(options_.totalTimeout.count())) &&
+        set(CURLOPT_NOSIGNAL, 1L) && set(CURLOPT_FAILONERROR, 1L) &&
+        set(CURLOPT_WRITEFUNCTION, &Collect) && set(CURLOPT_WRITEDATA, &sink);
     if (!ok) return std::nullopt;
 
-    const CURLcode result = curl_easy_perform(h);
+    const CURLcode result = lib->easyPerform(h);
     if (result == CURLE_OK || (result == CURLE_WRITE_ERROR && sink.full)) return sink.text;
     return std::nullopt;
 }

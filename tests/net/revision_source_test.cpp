@@ -112,14 +112,15 @@ struct Outcome {
 };
 
 // Runs the start-up update check with writer.cfg asking for it and the address pointed at url.
-Outcome RunCheck(const std::string& url) {
+Outcome RunCheck(const std::string& url,
+                 const net::CurlRevisionSource::Options& options = LocalOptions()) {
     TempDir dir;
     WriteFile(dir / "writer.cfg", "CheckForUpdates = 1\r\n");
     WriteFile(dir / "tavwriter.ini", "[Service]\r\nRevisionAddress=" + url + "\r\n");
     SessionSettings settings;
     settings.BaseFolder = dir.Path().string();
     ScriptedOperator op;
-    net::CurlRevisionSource source(LocalOptions());
+    net::CurlRevisionSource source(options);
     const bool shown = UpdateCheck(settings, op, &source);
     return {shown, op.messages};
 }
@@ -161,17 +162,44 @@ TEST(UpdateCheckOverHttp, RequestSaysWhoAsks) {
     EXPECT_NE(server.LastRequest().find("User-Agent: Tav\r\n"), std::string::npos);
 }
 
-TEST(UpdateCheckOverHttp, NoServerIsSilent) {
+TEST(UpdateCheckOverHttp, UnreachableOrInvalidAddressesAreSilent) {
     // A port that was free a moment ago: the connection is refused.
     int port = 0;
     {
         LoopbackHttpServer probe(Ok(""));
         port = probe.Port();
     }
-    const Outcome outcome =
-        RunCheck("http://127.0.0.1:" + std::to_string(port) + "/Velmora_rev.txt");
-    EXPECT_FALSE(outcome.shown);
-    EXPECT_TRUE(outcome.messages.empty());
+    const std::string addresses[] = {
+        "http://127.0.0.1:" + std::to_string(port) + "/Velmora_rev.txt",
+        "https://127.0.0.1:" + std::to_string(port) + "/Velmora_rev.txt",
+        "http://127.0.0.1:0/Velmora_rev.txt",
+        "http://[::1]:" + std::to_string(port) + "/Velmora_rev.txt",
+        "http:///Velmora_rev.txt",
+        "ftp://127.0.0.1/Velmora_rev.txt",
+        "",
+    };
+    for (const std::string& address : addresses) {
+        const Outcome outcome = RunCheck(address);
+        EXPECT_FALSE(outcome.shown) << address;
+        EXPECT_TRUE(outcome.messages.empty()) << address;
+    }
+}
+
+// libcurl is opened by the first read: where it is missing the check fails as it does when
+// the network does, and nothing is sent.
+TEST(UpdateCheckOverHttp, AMissingLibraryIsAFailedCheck) {
+    LoopbackHttpServer server(Ok("Tav release list\r\nTav Writer 244 V3.38\r\n"));
+    ASSERT_NE(server.Port(), 0);
+    net::CurlRevisionSource::Options options = LocalOptions();
+    options.library = "libtavwriter-no-such-curl.so.4";
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const Outcome outcome = RunCheck(server.Url(), options);
+        EXPECT_FALSE(outcome.shown);
+        EXPECT_TRUE(outcome.messages.empty());
+    }
+    EXPECT_EQ(server.Requests(), 0);
+    // The same server through the system's library.
+    EXPECT_TRUE(RunCheck(server.Url()).shown);
 }
 
 TEST(RevisionSource, ReadsAtMostTheLimit) {
