@@ -8,6 +8,7 @@ namespace tav::cli {
 void CliOperator::ShowMessage(const std::string& text, const std::string&) {
     err_ << "box: " << EscapeLine(text) << "\n";
     err_.flush();
+    ++messages_;
 }
 
 bool CliOperator::AskYesNo(const std::string& text, const std::string&) {

@@ -38,10 +38,13 @@ public:
     void SetNextDialogScript(int templateId, DialogScript script);
 
     std::ostream& Err() { return err_; }
+    // Message boxes shown so far.
+    int MessagesShown() const { return messages_; }
 
 private:
     std::ostream& err_;
     bool answerYes_;
+    int messages_ = 0;
     std::deque<std::string> files_;
     std::map<int, DialogScript> scripts_;
     std::map<int, DialogScript> onceScripts_;

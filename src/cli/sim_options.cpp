@@ -1,5 +1,6 @@
 #include "cli/sim_options.h"
 
+#include <array>
 #include <fstream>
 #include <iterator>
 
@@ -106,7 +107,33 @@ std::string ParseSimOptions(const std::map<std::string, std::string>& options, S
         } else if (name == "rolling-bank") {
             ok = ParseHexByte(value, w.rollingBank);
         } else if (name == "testmode") {
-            ok = ParseHexByte(value, w.testModeStatus);
+            const std::vector<std::string> parts = SplitList(value);
+            std::uint8_t type = 0;
+            ok = parts.size() <= 2 && ParseHexByte(parts[0], w.testModeStatus) &&
+                 (parts.size() == 1 || ParseHexByte(parts[1], type));
+            if (parts.size() == 2) w.testModeType = type;
+        } else if (name == "checksum") {
+            const std::vector<std::string> parts = SplitList(value);
+            std::array<std::uint8_t, 2> bytes{};
+            ok = parts.size() == 2 && ParseHexByte(parts[0], bytes[0]) &&
+                 ParseHexByte(parts[1], bytes[1]);
+            w.readChecksum = bytes;
+        } else if (name == "trail") {
+            std::array<std::uint8_t, 16> bytes{};
+            ok = value.size() == 32;
+            for (std::size_t i = 0; ok && i < 16; ++i)
+                ok = ParseHexByte(value.substr(2 * i, 2), bytes[i]);
+            w.trailBytes = bytes;
+        } else if (name == "info-write") {
+            ok = ParseHexByte(value, w.infoWriteResult);
+        } else if (name == "read-size") {
+            unsigned long size = 0;
+            ok = ParseNumber(value, 0xFFFFFF, size);
+            w.readSize = static_cast<std::uint32_t>(size);
+        } else if (name == "packet") {
+            unsigned long limit = 0;
+            ok = ParseNumber(value, 512, limit) && limit > 0;
+            w.packetLimit = limit;
         } else if (name == "flash-status") {
             const std::vector<std::string> parts = SplitList(value);
             std::uint8_t status = 0, protection = 0;
@@ -151,7 +178,13 @@ std::string SimOptionsHelpText() {
            "  --sim-info FILE         virtual Writer: preset info block of the chip\n"
            "  --sim-writers N         virtual Writers plugged in (default 1; 0: none)\n"
            "  --sim-rolling-bank HH   virtual Writer: the rolling-code bank it reports\n"
-           "  --sim-testmode HH       virtual Writer: the test-mode status byte (00: ok)\n"
+           "  --sim-testmode HH[,TT]  virtual Writer: the test-mode status byte (00: ok) and\n"
+           "                          the type byte of its reply\n"
+           "  --sim-checksum HH,HH    virtual Writer: bytes 1 and 2 of the read-checksum reply\n"
+           "  --sim-trail HEX         virtual Writer: the 16 function-trail bytes (32 digits)\n"
+           "  --sim-info-write HH     virtual Writer: the write-info-block result (00: written)\n"
+           "  --sim-read-size N       virtual Writer: the code-memory size a read announces\n"
+           "  --sim-packet N          virtual Writer: at most N bytes per read of a transfer\n"
            "  --sim-flash-status HH[,VV]  virtual Writer: flash status and value bytes\n"
            "  --sim-no-reply CODE|all     fault: no reply to that command (hex code)\n"
            "  --sim-wrong-code CODE|all   fault: a wrong reply code\n"

@@ -1,7 +1,7 @@
 #pragma once
 // The Writer's command table.  Each command is one small unit that builds its request and
 // judges its reply; the command and reply codes are written here once.  Request bytes that
-// carry no information are sent as 0x00.
+// carry no information are sent as 0x00, except where a command fills them otherwise.
 #include <array>
 #include <chrono>
 #include <cstddef>
@@ -100,19 +100,19 @@ struct ReadChecksum : CommandDefaults {
     bool Accepts(const Reply& r) const { return r[0] == kReplyCode; }
 };
 
-// 0xF3: the chip's code memory: 3-byte size, then packets.
+// 0xF3: the chip's code memory: 3-byte size, then packets.  Bytes 3..8 are filler, 0xFF.
 struct ReadIcMemory : CommandDefaults {
     static constexpr std::uint8_t kCode = 0xF3;
-    Request<9> Bytes() const { return {kCode, 0xF0, 0xF0}; }
+    Request<9> Bytes() const { return {kCode, 0xF0, 0xF0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}; }
     std::size_t ReplyLength() const { return 4; }
     bool Accepts(const Reply&) const { return true; }
     static std::uint32_t Size(const Reply& r) { return r[1] | r[2] << 8 | r[3] << 16; }
 };
 
-// 0xF6: the chip's info block: 2-byte size, then packets.
+// 0xF6: the chip's info block: 2-byte size, then packets.  Bytes 3..8 are filler, 0xFF.
 struct ReadInfoBlock : CommandDefaults {
     static constexpr std::uint8_t kCode = 0xF6;
-    Request<9> Bytes() const { return {kCode, 0xF0, 0xF0}; }
+    Request<9> Bytes() const { return {kCode, 0xF0, 0xF0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}; }
     std::size_t ReplyLength() const { return 3; }
     bool Accepts(const Reply&) const { return true; }
     static std::uint32_t Size(const Reply& r) { return r[1] | r[2] << 8; }

@@ -41,13 +41,22 @@ constexpr std::size_t kCfgRollingEnd = 25;
 constexpr std::size_t kCfgVersion = 36;
 constexpr std::size_t kCfgSegmentTableLength = 38;
 
+constexpr std::size_t kCfgTypeCfg = 34;
+
 constexpr std::size_t kSegmentTable64 = 0x8100;
+constexpr std::size_t kSegmentTable128 = 0x12000;
 // The rolling-code area of the KR35XX types (all but type 14), below their code window.
 constexpr std::uint32_t kRollingAreaStart = 0x7E80;
 constexpr std::uint32_t kRollingAreaEnd = 0x7EFF;
 
 bool IsSegmentGroup(std::uint8_t type) {
     for (int t : {2, 7, 8, 12, 13, 14, 16, 20, 21, 24, 26, 33})
+        if (type == t) return true;
+    return false;
+}
+
+bool IsVtType(std::uint8_t type) {
+    for (int t : {25, 27, 28, 30, 31, 32})
         if (type == t) return true;
     return false;
 }
@@ -96,7 +105,16 @@ std::size_t VirtualWriter::Send(std::uint8_t* data, std::size_t wanted) {
         std::fill(data, data + wanted, 0x00);
         return wanted;
     }
-    const std::size_t n = std::min(wanted, out_.size());
+    std::size_t n = std::min(wanted, out_.size());
+    if (readTransfer_) {
+        // The size message comes whole; the data as the packet limit lets it.
+        if (headerLeft_ > 0) {
+            n = std::min(n, headerLeft_);
+            headerLeft_ -= n;
+        } else if (options_.packetLimit > 0) {
+            n = std::min(n, options_.packetLimit);
+        }
+    }
     std::copy_n(out_.begin(), n, data);
     out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(n));
     return n;
@@ -109,6 +127,8 @@ void VirtualWriter::Reply(std::uint8_t command, std::vector<std::uint8_t> bytes,
     // A short reply: the first byte only, or for a read transfer the size and half the data.
     if (options_.shortReply.Hits(command) && bytes.size() > 1)
         bytes.resize(header ? header + (bytes.size() - header) / 2 : 1);
+    readTransfer_ = header > 0;
+    headerLeft_ = header;
     out_.insert(out_.end(), bytes.begin(), bytes.end());
 }
 
@@ -195,6 +215,10 @@ void VirtualWriter::Receive(const std::uint8_t* data, std::size_t size) {
     }
 }
 
+std::uint8_t VirtualWriter::ConfigType() const {
+    return static_cast<std::uint8_t>(ConfigValue(kCfgDeviceType, 1));
+}
+
 std::uint32_t VirtualWriter::ConfigValue(std::size_t offset, std::size_t bytes) const {
     std::uint32_t value = 0;
     for (std::size_t i = 0; i < bytes; ++i)
@@ -205,6 +229,7 @@ std::uint32_t VirtualWriter::ConfigValue(std::size_t offset, std::size_t bytes) 
 void VirtualWriter::Command(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return;
     out_.clear();  // a new request drops whatever reply was not collected
+    readTransfer_ = false;
     LogRequest(data, size);
     const std::uint8_t code = data[0];
     // A request of the wrong length is not a command the firmware knows: it stays silent.
@@ -230,7 +255,12 @@ void VirtualWriter::Command(const std::uint8_t* data, std::size_t size) {
         case cmd::FunctionTrail::kCode: {
             std::vector<std::uint8_t> reply(17, 0x00);
             reply[0] = cmd::FunctionTrail::kReplyCode;
-            std::copy(data + 1, data + 9, reply.begin() + 1);
+            if (options_.trailBytes) {
+                std::copy(options_.trailBytes->begin(), options_.trailBytes->end(),
+                          reply.begin() + 1);
+            } else {
+                std::copy(data + 1, data + 9, reply.begin() + 1);
+            }
             Reply(code, std::move(reply));
             break;
         }
@@ -245,7 +275,10 @@ void VirtualWriter::Command(const std::uint8_t* data, std::size_t size) {
             const auto sum = static_cast<std::uint16_t>(H16Checksum(type, chip_.memory));
             const auto lo = static_cast<std::uint8_t>(sum),
                        hi = static_cast<std::uint8_t>(sum >> 8);
-            if (ChecksumLowFirst(type)) {
+            if (options_.readChecksum) {
+                Reply(code, {cmd::ReadChecksum::kReplyCode, (*options_.readChecksum)[0],
+                             (*options_.readChecksum)[1]});
+            } else if (ChecksumLowFirst(type)) {
                 Reply(code, {cmd::ReadChecksum::kReplyCode, lo, hi});
             } else {
                 Reply(code, {cmd::ReadChecksum::kReplyCode, hi, lo});
@@ -253,11 +286,17 @@ void VirtualWriter::Command(const std::uint8_t* data, std::size_t size) {
             break;
         }
         case cmd::ReadIcMemory::kCode: {
-            const auto n = static_cast<std::uint32_t>(chip_.memory.size());
+            // A protected KR chip reads back as 0x00; a VT8302 sends its user-data area first.
+            std::vector<std::uint8_t> contents = chip_.eeprom;
+            contents.insert(contents.end(), chip_.memory.begin(), chip_.memory.end());
+            if (chip_.protectedChip && !IsVtType(ConfigType()))
+                std::fill(contents.begin(), contents.end(), 0x00);
+            const auto n = options_.readSize.value_or(static_cast<std::uint32_t>(contents.size()));
+            contents.resize(std::min<std::size_t>(n, contents.size()));
             std::vector<std::uint8_t> reply{0x00, static_cast<std::uint8_t>(n),
                                             static_cast<std::uint8_t>(n >> 8),
                                             static_cast<std::uint8_t>(n >> 16)};
-            reply.insert(reply.end(), chip_.memory.begin(), chip_.memory.end());
+            reply.insert(reply.end(), contents.begin(), contents.end());
             Reply(code, std::move(reply), 4);
             break;
         }
@@ -271,11 +310,11 @@ void VirtualWriter::Command(const std::uint8_t* data, std::size_t size) {
             break;
         }
         case cmd::WriteInfoBlock::kCode:
-            Reply(code, {cmd::WriteInfoBlock::kReplyCode, 0x00, 0x00});
+            Reply(code, {cmd::WriteInfoBlock::kReplyCode, options_.infoWriteResult, 0x00});
             break;
         case cmd::TestMode::kCode:
-            Reply(code,
-                  {cmd::TestMode::kReplyCode, options_.testModeStatus, data[1], 0x00, 0x00, 0x00});
+            Reply(code, {cmd::TestMode::kReplyCode, options_.testModeStatus,
+                         options_.testModeType.value_or(data[1]), 0x00, 0x00, 0x00});
             break;
         case cmd::Tester::kCode: {
             const std::uint8_t op = data[1];
@@ -325,10 +364,15 @@ void VirtualWriter::Command(const std::uint8_t* data, std::size_t size) {
         case cmd::FlashStatus::kCode: {
             const bool blank = std::all_of(chip_.memory.begin(), chip_.memory.end(),
                                            [](std::uint8_t b) { return b == 0xFF; });
-            // 0xAA: nothing programmed, the host need not read the chip.
-            const std::uint8_t status = options_.flashStatus.value_or(blank ? 0xAA : 0x00);
+            // 0xAA: nothing programmed, 0xA5: a protected KR chip; the host need not read
+            // either.  A protected VT chip tells its protection in the value byte.
+            const bool vt = IsVtType(ConfigType());
+            const std::uint8_t status =
+                options_.flashStatus.value_or(blank                          ? 0xAA
+                                              : (chip_.protectedChip && !vt) ? 0xA5
+                                                                             : 0x00);
             const std::uint8_t value =
-                options_.flashValue.value_or(chip_.protectedChip ? 0x11 : 0x00);
+                options_.flashValue.value_or(chip_.protectedChip && vt ? 0x11 : 0x00);
             Reply(code, {cmd::FlashStatus::kReplyCode, status, value});
             break;
         }
@@ -394,7 +438,73 @@ std::optional<std::vector<std::uint8_t>> VirtualWriter::ProgramFromImage() const
         }
         return std::nullopt;
     }
-    return std::nullopt;  // the VT images are not rebuilt here
+    // An e16 program reaches the Writer enciphered with a key of its own: not rebuilt here.
+    const bool e16 = configBlock_.size() > kCfgTypeCfg && !(configBlock_[kCfgTypeCfg] & 0x02);
+    if (IsVtType(type) && !e16) return VtProgramFromImage(romSize);
+    return std::nullopt;
+}
+
+std::optional<std::vector<std::uint8_t>> VirtualWriter::VtProgramFromImage(
+    std::uint32_t romSize) const {
+    const std::uint32_t base = 0x10000 - romSize;
+    std::vector<std::uint8_t> program(romSize, 0xFF);
+    // With configuration bit 7 set the program came as the binary record image.
+    if (configBlock_.size() > kCfgTypeCfg && (configBlock_[kCfgTypeCfg] & 0x80)) {
+        std::size_t p = 0;
+        while (p + 5 <= image_.size() && image_[p] == 0x3A) {
+            const std::size_t n = image_[p + 1];
+            const std::uint32_t address = image_[p + 2] << 8 | image_[p + 3];
+            if (image_[p + 4] == 0x01) return program;
+            if (p + 5 + n + 1 > image_.size() || address < base || address + n > 0x10000)
+                return std::nullopt;
+            std::copy_n(image_.begin() + static_cast<std::ptrdiff_t>(p + 5), n,
+                        program.begin() + (address - base));
+            p += 5 + n + 1;
+        }
+        return std::nullopt;
+    }
+    // The segment image: data packed from offset 0, every record followed by its checksum
+    // byte; the table at 0x12000 gives each segment's address and stored length.
+    const std::uint32_t tableLength = ConfigValue(kCfgSegmentTableLength, 3);
+    if (image_.size() < kSegmentTable128 + tableLength || tableLength < 2) return std::nullopt;
+    std::size_t data = 0;
+    for (std::size_t t = kSegmentTable128 + 2; t + 2 <= kSegmentTable128 + tableLength; t += 4) {
+        const std::uint32_t address = image_[t - 2] << 8 | image_[t - 1];
+        const std::uint32_t stored = image_[t] << 8 | image_[t + 1];
+        if (stored == 0) continue;
+        if (data + stored > kSegmentTable128 || address < base || address + stored - 1 > 0x10000)
+            return std::nullopt;
+        std::copy_n(image_.begin() + static_cast<std::ptrdiff_t>(data), stored - 1,
+                    program.begin() + (address - base));
+        data += stored;
+    }
+    return program;
+}
+
+void VirtualWriter::StampInfo(std::uint8_t type, bool rolling, std::uint32_t rollingValue) {
+    if (chip_.info.empty()) {
+        chip_.info.assign(ConfigValue(kCfgInfoSize, 2), 0xFF);
+        // The maker's identification bytes of a chip of this type.
+        struct Identity {
+            std::uint8_t type, byte92, byte93;
+        };
+        static constexpr Identity kIdentities[] = {{2, 0xFF, 7},   {12, 12, 7},    {7, 0xFF, 8},
+                                                   {13, 13, 8},    {24, 17, 8},    {14, 14, 8},
+                                                   {20, 0xFF, 15}, {21, 0xFF, 16}, {16, 0, 10},
+                                                   {8, 1, 10},     {26, 18, 0xFF}, {33, 0xFF, 26}};
+        for (const Identity& id : kIdentities)
+            if (id.type == type && chip_.info.size() > 93) {
+                chip_.info[92] = id.byte92;
+                chip_.info[93] = id.byte93;
+            }
+        if ((type == 6 || type == 11) && chip_.info.size() > 18) chip_.info[18] = 32;
+    }
+    if (!IsSegmentGroup(type)) return;
+    if (chip_.info.size() > 4)
+        chip_.info[4] = static_cast<std::uint8_t>(ConfigValue(kCfgInfoChecksum, 4));
+    if (rolling && chip_.info.size() > 70)
+        for (std::size_t i = 0; i < 4; ++i)
+            chip_.info[67 + i] = static_cast<std::uint8_t>(rollingValue >> (8 * i));
 }
 
 std::uint8_t VirtualWriter::RunProcesses(std::uint16_t process, std::uint16_t expectedChecksum) {
@@ -406,10 +516,13 @@ std::uint8_t VirtualWriter::RunProcesses(std::uint16_t process, std::uint16_t ex
     std::uint32_t romSize = ConfigValue(kCfgRomSize, 2);
     if (romSize == 0) romSize = 0x10000;
     if (chip_.memory.size() != romSize) chip_.memory.resize(romSize, 0xFF);
+    // The VT8302 holds an 8 KiB user-data area besides its code.
+    if (type == 28 && chip_.eeprom.empty()) chip_.eeprom.assign(0x2000, 0xFF);
 
     const auto rebuilt = ProgramFromImage();
     const std::vector<std::uint8_t>& program = rebuilt ? *rebuilt : image_;
-    if ((process & (kProgram | kVerify)) && rebuilt) {
+    // The VT totals also hold the user data's own checksum: only the KR programs are checked.
+    if ((process & (kProgram | kVerify)) && rebuilt && !IsVtType(type)) {
         const std::uint32_t expected =
             H16Checksum(type, *rebuilt) + ConfigValue(kCfgInfoChecksum, 4);
         if (static_cast<std::uint16_t>(expected) != expectedChecksum) return kChecksumMismatch;
@@ -439,8 +552,8 @@ std::uint8_t VirtualWriter::RunProcesses(std::uint16_t process, std::uint16_t ex
         const std::size_t n = std::min(program.size(), chip_.memory.size());
         for (std::size_t i = 0; i < n; ++i) chip_.memory[i] &= program[i];
         chip_.programmed = true;
-        // A programmed chip has its info block; its contents are the chip's own.
-        if (chip_.info.empty()) chip_.info.assign(ConfigValue(kCfgInfoSize, 2), 0xFF);
+        // A programmed chip has its info block: its identity, options and rolling code.
+        StampInfo(type, process & kRolling, rollingValue);
     }
     if (process & kVerify) {
         const std::size_t n = std::min(program.size(), chip_.memory.size());

@@ -4,6 +4,7 @@
 // programs a virtual chip in its socket with AUTO, and serves the read transfers from what it
 // programmed (or from preset contents).  Faults can be switched on to test the host's error
 // paths.  It is reached through VirtualBridge, never directly by the core.
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -36,12 +37,25 @@ struct WriterOptions {
     std::vector<std::uint8_t> infoBlock;
     // Rolling-code bank it reports (2 or more: no storage left).
     std::uint8_t rollingBank = 0;
-    // Test-mode status byte (0 = ok; 7, 8, 9 = the VT password and OCD failures).
+    // Test-mode status byte (0 = ok; 1 = P70; 7, 8, 9 = the VT password and OCD failures).
     std::uint8_t testModeStatus = 0;
-    // Flash status reply; empty: 0xAA for a blank chip, 0x00 otherwise, and the value byte
-    // 0x11 for a protected chip.
+    // The type byte of the test-mode reply; empty: the type asked for.
+    std::optional<std::uint8_t> testModeType;
+    // Flash status reply; empty: 0xAA for a blank chip, 0xA5 for a protected KR chip, 0x00
+    // otherwise, and the value byte 0x11 for a protected VT chip.
     std::optional<std::uint8_t> flashStatus;
     std::optional<std::uint8_t> flashValue;
+    // Bytes 1 and 2 of the read-checksum reply; empty: the chip's checksum in the type's order.
+    std::optional<std::array<std::uint8_t, 2>> readChecksum;
+    // Bytes 1..16 of the function-trail reply; empty: the request's bytes 1..8, then zeros.
+    std::optional<std::array<std::uint8_t, 16>> trailBytes;
+    // Byte 1 of the write-info-block reply (0 = written).
+    std::uint8_t infoWriteResult = 0;
+    // The code-memory size the read announces; empty: the chip's.
+    std::optional<std::uint32_t> readSize;
+    // At most this many bytes come back per read during the read transfers (0: no limit), so
+    // packets arrive short.
+    std::size_t packetLimit = 0;
     // Not empty: config1.bin, config2.bin, image.bin and requests.log are written here.
     std::filesystem::path recordDir;
 
@@ -62,6 +76,7 @@ struct WriterOptions {
 // The virtual chip in the socket.
 struct VirtualChip {
     std::vector<std::uint8_t> memory;  // code memory
+    std::vector<std::uint8_t> eeprom;  // VT8302: the user-data area read before the code
     std::vector<std::uint8_t> info;    // info block
     bool programmed = false;
     bool protectedChip = false;
@@ -112,12 +127,18 @@ class VirtualWriter {
     std::uint8_t RunAuto(const std::uint8_t* request);
     std::uint8_t RunProcesses(std::uint16_t process, std::uint16_t expectedChecksum);
     std::optional<std::vector<std::uint8_t>> ProgramFromImage() const;
+    std::optional<std::vector<std::uint8_t>> VtProgramFromImage(std::uint32_t romSize) const;
+    // The factory identity, option byte and rolling code a programmed KR chip carries.
+    void StampInfo(std::uint8_t type, bool rolling, std::uint32_t rollingValue);
     std::uint32_t ConfigValue(std::size_t offset, std::size_t bytes) const;
+    std::uint8_t ConfigType() const;
 
     WriterOptions options_;
     Phase phase_ = Phase::Command;
     std::deque<std::uint8_t> out_;
-    bool endless_ = false;  // endless non-acknowledge bytes are being sent
+    bool endless_ = false;        // endless non-acknowledge bytes are being sent
+    bool readTransfer_ = false;   // a read transfer's reply is being collected
+    std::size_t headerLeft_ = 0;  // its size bytes not yet collected
     std::vector<std::uint8_t> config1_, config2_, image_;
     std::vector<std::uint8_t> configBlock_;  // the two messages as the Writer keeps them
     std::uint32_t expected_ = 0;             // image bytes announced

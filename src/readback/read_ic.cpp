@@ -1,0 +1,263 @@
+#include "readback/read_ic.h"
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "app/control_ids.h"
+#include "app/main_dlg.h"
+#include "app/texts.h"
+#include "common/cformat.h"
+#include "link/link_texts.h"
+#include "link/writer_operation.h"
+#include "readback/read_dlg.h"
+#include "readback/readback_texts.h"
+#include "tools/diagnostics.h"
+
+namespace tav::readback {
+
+namespace {
+
+namespace cmd = link::cmd;
+using namespace main_ids;
+
+// Flash status bytes that tell the chip need not be read: every byte 0x00 (protected) or
+// every byte 0xFF (blank).
+constexpr std::uint8_t kStatusAllZero = 0xA5;
+constexpr std::uint8_t kStatusAllBlank = 0xAA;
+
+void ShowPicture(CMainDlg& main, const char* picture) {
+    main.Ctl(kResultPicture).picture = picture;
+    main.NotifyChanged();
+    main.Op().Refresh();
+}
+
+void RemoveFile(const std::filesystem::path& path) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+}
+
+struct TransferTexts {
+    const char* sendFailure;
+    const char* sizeFailure;
+};
+
+// Asks for one of the chip's memories and appends the packets that come to `file`.  Every
+// failed exchange is reported; false when one failed (the file keeps what came).
+template <typename Command>
+bool Receive(CMainDlg& main, link::WriterOperation& op, const Command& command,
+             const TransferTexts& texts, std::ofstream& file, bool showProgress) {
+    const link::Exchange size = op.Run(command);
+    if (size.status == link::ExchangeStatus::WriteFailed) {
+        main.Op().ShowMessage(texts.sendFailure);
+        return false;
+    }
+    if (size.status != link::ExchangeStatus::Ok) {
+        main.Op().ShowMessage(texts.sizeFailure);
+        return false;
+    }
+    std::function<void(int)> progress;
+    if (showProgress) {
+        main.Ctl(kProgress).position = 0;
+        main.NotifyChanged();
+        progress = [&main](int position) {
+            main.Ctl(kProgress).position = position;
+            main.NotifyChanged();
+            main.Op().Refresh();
+        };
+    }
+    if (!op.ReceivePackets(Command::Size(size.reply), file, progress)) {
+        main.Op().ShowMessage(link::texts::kPacketFailure);
+        return false;
+    }
+    return true;
+}
+
+// Closes a received file; false (and the operator told) when its bytes did not all reach
+// the disk.
+bool Finish(CMainDlg& main, std::ofstream& file, const char* name) {
+    file.close();
+    if (file.fail()) {
+        main.Op().ShowMessage(Format(link::texts::kFailedOpeningFile, name));
+        return false;
+    }
+    return true;
+}
+
+// The chip needs no reading: its code memory file is gRomSize bytes of `fill`.
+bool WriteUniformCode(CMainDlg& main, link::WriterOperation& op, std::uint8_t fill) {
+    const SessionSettings& s = main.Settings();
+    std::ofstream file(main.UserPath() / texts::kCodeFile, std::ios::binary | std::ios::trunc);
+    if (!file) {
+        main.Op().ShowMessage(Format(link::texts::kFailedOpeningFile, texts::kCodeFile));
+        return false;
+    }
+    const std::vector<char> bytes(s.gRomSize, static_cast<char>(fill));
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!Finish(main, file, texts::kCodeFile)) return false;
+    main.AddMessageLine(texts::kFlashShortcutOk);
+    if (op.Run(cmd::Pass{}).Ok()) op.Time().Sleep(cmd::Pass::kWaitAfter);
+    return true;
+}
+
+// Reads the code memory on an opened Writer (from the flash status on).
+bool ReadCode(CMainDlg& main, link::WriterOperation& op) {
+    SessionSettings& s = main.Settings();
+    const std::filesystem::path codePath = main.UserPath() / texts::kCodeFile;
+    // A report pairs the code memory with the info block: an info block left from an earlier
+    // chip must not be shown with this one's code.
+    RemoveFile(main.UserPath() / texts::kInfoFile);
+    if (!s.IsVtFamily()) {
+        s.FlashStatus = 0;
+        s.ProtectionState = 0;
+        s.FlashStatus = tools::CheckFlashStatus(main, op);
+        RemoveFile(codePath);
+        tools::ReadChecksum(main, op);
+        if (s.FlashStatus == kStatusAllZero) return WriteUniformCode(main, op, 0x00);
+        if (s.FlashStatus == kStatusAllBlank) return WriteUniformCode(main, op, 0xFF);
+    } else {
+        s.FlashStatus = tools::CheckFlashStatus(main, op);
+    }
+
+    std::ofstream file(codePath, std::ios::binary | std::ios::trunc);
+    if (!file) {
+        main.Op().ShowMessage(Format(link::texts::kFailedOpeningFile, texts::kCodeFile));
+        return false;
+    }
+    bool ok = Receive(main, op, cmd::ReadIcMemory{},
+                      {texts::kReadSendFailure, texts::kReadSizeFailure}, file, true);
+    const bool empty = file.tellp() <= 0;
+    ok = Finish(main, file, texts::kCodeFile) && ok;
+    if (s.LastCommandOk && ok) main.AddMessageLine(texts::kCodeReadOk);
+    if (empty) {
+        if (ok) {
+            RemoveFile(codePath);
+            main.Op().ShowMessage(Format(link::texts::kZeroLength, texts::kCodeFile));
+        }
+        s.LastCommandOk = 0;
+        ok = false;
+    }
+    return ok && s.LastCommandOk;
+}
+
+// The message box of a Read IC that did not pass the test-mode check.
+const char* FailureText(const SessionSettings& s) {
+    switch (s.gDeviceType) {
+        case 5:
+        case 6:
+        case 10:
+        case 11:
+        case 15:
+        case 17:
+        case 18:
+        case 19:
+        case 22:
+        case 29:
+            return texts::kDownloadCorrectInfo;
+        default:
+            break;
+    }
+    if (!s.IsVtFamily()) return texts::kDownloadCorrectInfo;
+    if (s.gTypeCfg & 0x80) return texts::kBootloaderMismatch;
+    const std::uint8_t v = s.ProtectionState;
+    if ((v & 0x11) == 0x11) return texts::kOcdDisable;
+    if ((v & 0x11) == 0x01) return texts::kOcdPassword;
+    if ((v & 0x22) == 0x02) return texts::kBlPassword;
+    return texts::kDownloadCorrectInfo;
+}
+
+}  // namespace
+
+bool ReadOtp(CMainDlg& main) {
+    SessionSettings& s = main.Settings();
+    if (main.RefuseWhenWriterNotReady()) return false;
+    s.ReadDone = 0;
+    if (!main.Op().AskOkCancel(texts::kDownloadCorrectInfo)) return false;
+    s.ReadDone = 1;
+    s.ReadBackActive = 1;
+    ShowPicture(main, texts::kBusyPicture);
+
+    bool ok = tools::TestModeCheck(main);
+    {
+        WaitCursor wait(main.Op());
+        if (ok) {
+            link::WriterOperation op(main);
+            if (!op.Opened()) {
+                main.AddMessageLine(texts::kOpenUsbFailed);
+                ok = false;
+            } else {
+                ok = ReadCode(main, op);
+            }
+        }  // the Writer is closed here, whatever happened
+        s.ReadBackActive = 0;
+    }
+    ShowPicture(main, ok ? texts::kPassPicture : texts::kFailPicture);
+    return ok;
+}
+
+bool ReadInfo(CMainDlg& main) {
+    SessionSettings& s = main.Settings();
+    tools::TestModeCheck(main);  // its outcome does not stop this read
+    WaitCursor wait(main.Op());
+    link::WriterOperation op(main);
+    if (!op.Opened()) {
+        main.AddMessageLine(texts::kOpenUsbFailed);
+        return false;
+    }
+    std::ofstream file(main.UserPath() / texts::kInfoFile, std::ios::binary | std::ios::trunc);
+    if (!file) {
+        main.Op().ShowMessage(Format(link::texts::kFailedOpeningFile, texts::kInfoFile));
+        return false;
+    }
+    bool ok = Receive(main, op, cmd::ReadInfoBlock{},
+                      {texts::kInfoSendFailure, texts::kInfoSizeFailure}, file, false);
+    const bool empty = file.tellp() <= 0;
+    ok = Finish(main, file, texts::kInfoFile) && ok;
+    if (s.LastCommandOk && ok) main.AddMessageLine(texts::kInfoReadOk);
+    const bool noInfoBlock = s.gDeviceType == 17 || s.gDeviceType == 18 || s.gDeviceType == 19;
+    if (empty && !noInfoBlock && !s.IsVtFamily())
+        main.Op().ShowMessage(Format(link::texts::kZeroLength, texts::kInfoFile));
+    return ok;
+}
+
+bool ReadIc(CMainDlg& main) {
+    SessionSettings& s = main.Settings();
+    if (main.RefuseWhenWriterNotReady()) return false;
+    if (s.StepState == 0) {
+        main.Op().ShowMessage(tav::texts::kPromptAssignType);
+        return false;
+    }
+    const bool codeOk = ReadOtp(main);
+    bool infoOk = true;
+    if (s.LastCommandOk && !s.IsVtFamily()) infoOk = ReadInfo(main);
+    if (!s.ReadDone) return false;  // the operator cancelled
+    // A read that broke off has told the operator why; what it left is not shown as the chip.
+    if (s.LastCommandOk && codeOk && infoOk) {
+        CReadDlg viewer(s, main.Op(), main.UserPath());
+        main.Op().RunModal(viewer);
+        ShowPicture(main, texts::kPassPicture);
+        return true;
+    }
+    if (!s.LastCommandOk) main.Op().ShowMessage(FailureText(s));
+    ShowPicture(main, texts::kFailPicture);
+    return false;
+}
+
+}  // namespace tav::readback
+
+namespace tav {
+
+void CMainDlg::OnRead() {
+    readback::ReadIc(*this);
+}
+void CMainDlg::OnReadOtp() {
+    readback::ReadOtp(*this);
+}
+void CMainDlg::OnRxInfo() {
+    readback::ReadInfo(*this);
+}
+
+}  // namespace tav
