@@ -14,6 +14,14 @@ namespace tav::gui {
 using CustomFactory = std::function<QWidget*(WindowModel& model, const Control& control,
                                              QWidget* parent)>;
 
+// A custom widget that shows more of its model than one repaint picks up (rows, columns)
+// implements this; the renderer calls it on every change of the model instead of update().
+class ModelSynced {
+  public:
+    virtual ~ModelSynced() = default;
+    virtual void SyncFromModel() = 0;
+};
+
 void RegisterCustomControl(int templateId, int controlId, CustomFactory factory);
 // The factory for this control, or an empty function.
 CustomFactory FindCustomControl(int templateId, int controlId);

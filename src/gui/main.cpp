@@ -14,6 +14,7 @@
 #include "app/texts.h"
 #include "gui/main_window.h"
 #include "gui/qt_operator.h"
+#include "gui/read_views.h"
 #include "gui/sim_menu.h"
 #include "gui/type_views.h"
 #include "sim/virtual_bridge.h"
@@ -27,6 +28,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     tav::gui::RegisterTypeDialogViews();
+    tav::gui::RegisterReadViews();
     QApplication::setApplicationName("tavwriter");
     QApplication::setApplicationVersion(tav::texts::kProgramVersion);
 

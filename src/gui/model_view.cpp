@@ -297,7 +297,10 @@ void ModelView::SyncOne(const Control& c, QWidget* widget) {
             static_cast<QGroupBox*>(widget)->setTitle(Q(c.caption));
             break;
         case ControlKind::Custom:
-            widget->update();
+            if (auto* synced = dynamic_cast<ModelSynced*>(widget))
+                synced->SyncFromModel();
+            else
+                widget->update();
             break;
     }
 }

@@ -33,11 +33,11 @@ std::string Join(const std::vector<std::string>& cells) {
 }  // namespace
 
 CReadDlg::CReadDlg(SessionSettings& settings, Operator& op, std::filesystem::path userFolder)
-    : WindowModel(kTemplate, "Read IC", 360, 262),
+    : WindowModel(kTemplate, "Read IC", 420, 262),
       s_(settings),
       op_(op),
       userFolder_(std::move(userFolder)) {
-    Add(MakeControl(kList, ControlKind::Custom, "", {7, 7, 346, 220}));
+    Add(MakeControl(kList, ControlKind::Custom, "", {7, 7, 406, 220}));
     Control code = MakeControl(kCodeMemory, ControlKind::Radio, "Code Memory", {10, 236, 70, 12});
     code.group = 1;
     code.colour = kCaption;
@@ -47,11 +47,11 @@ CReadDlg::CReadDlg(SessionSettings& settings, Operator& op, std::filesystem::pat
     user.group = 1;
     user.colour = kCaption;
     Add(user);
-    Add(MakeControl(kSave, ControlKind::Button, "Save", {210, 234, 60, 18}));
-    Control ok = MakeControl(kIdOk, ControlKind::Button, "OK", {283, 234, 70, 18});
+    Add(MakeControl(kSave, ControlKind::Button, "Save", {270, 234, 60, 18}));
+    Control ok = MakeControl(kIdOk, ControlKind::Button, "OK", {343, 234, 70, 18});
     ok.picture = kClosePicture;
     Add(ok);
-    Control cancel = MakeControl(kIdCancel, ControlKind::Button, "Cancel", {283, 210, 70, 18});
+    Control cancel = MakeControl(kIdCancel, ControlKind::Button, "Cancel", {343, 210, 70, 18});
     cancel.visible = false;
     Add(cancel);
 }
@@ -163,6 +163,7 @@ void CReadDlg::Publish() {
     std::vector<std::string> headers;
     for (const Column& c : columns_) headers.push_back(c.header);
     list.caption = Join(headers);
+    ++listVersion_;
     NotifyChanged();
 }
 

@@ -52,6 +52,8 @@ class CReadDlg : public WindowModel {
     // What list 1086 shows now.
     const std::vector<Column>& Columns() const { return columns_; }
     const std::vector<Row>& Rows() const { return rows_; }
+    // Grows whenever the list is rebuilt.
+    int ListVersion() const { return listVersion_; }
     // The path of the last report Save wrote; empty when none was written.
     const std::string& SavedReport() const { return savedReport_; }
 
@@ -72,6 +74,7 @@ class CReadDlg : public WindowModel {
     std::vector<Column> columns_;
     std::vector<Row> rows_;
     std::string savedReport_;
+    int listVersion_ = 0;
 };
 
 }  // namespace tav

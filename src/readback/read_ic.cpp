@@ -230,11 +230,12 @@ bool ReadIc(CMainDlg& main) {
         main.Op().ShowMessage(tav::texts::kPromptAssignType);
         return false;
     }
+    // A read that broke off has told the operator why; what it left is not shown as the
+    // chip, and no info block is read to go with it.
     const bool codeOk = ReadOtp(main);
     bool infoOk = true;
-    if (s.LastCommandOk && !s.IsVtFamily()) infoOk = ReadInfo(main);
+    if (codeOk && s.LastCommandOk && !s.IsVtFamily()) infoOk = ReadInfo(main);
     if (!s.ReadDone) return false;  // the operator cancelled
-    // A read that broke off has told the operator why; what it left is not shown as the chip.
     if (s.LastCommandOk && codeOk && infoOk) {
         CReadDlg viewer(s, main.Op(), main.UserPath());
         main.Op().RunModal(viewer);

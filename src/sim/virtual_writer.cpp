@@ -499,9 +499,10 @@ void VirtualWriter::StampInfo(std::uint8_t type, bool rolling, std::uint32_t rol
             }
         if ((type == 6 || type == 11) && chip_.info.size() > 18) chip_.info[18] = 32;
     }
-    if (!IsSegmentGroup(type)) return;
+    if (IsVtType(type)) return;
     if (chip_.info.size() > 4)
         chip_.info[4] = static_cast<std::uint8_t>(ConfigValue(kCfgInfoChecksum, 4));
+    if (!IsSegmentGroup(type)) return;
     if (rolling && chip_.info.size() > 70)
         for (std::size_t i = 0; i < 4; ++i)
             chip_.info[67 + i] = static_cast<std::uint8_t>(rollingValue >> (8 * i));

@@ -1,0 +1,132 @@
+// Reading chips back from the command line: the report, Convert, and the programs that come
+// back out of a chip.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "support/cli_run.h"
+
+namespace tav {
+namespace {
+
+// An H16 record of `data` at `address`.
+std::string Record(std::uint32_t address, const std::vector<int>& data) {
+    std::vector<int> bytes{static_cast<int>(data.size()), int(address >> 8), int(address & 0xFF),
+                           0};
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    std::string line = ":";
+    int sum = 0;
+    char hex[3];
+    for (int b : bytes) {
+        std::snprintf(hex, sizeof hex, "%02X", b);
+        line += hex;
+        sum += b;
+    }
+    std::snprintf(hex, sizeof hex, "%02X", (0x100 - (sum & 0xFF)) & 0xFF);
+    return line + hex + "\r\n";
+}
+
+std::string ChecksumLine(const std::string& out) {
+    std::smatch m;
+    return std::regex_search(out, m, std::regex("H16 checksum=[^\n]*")) ? m.str() : "";
+}
+
+TEST(CliReadBack, AProgrammedChipComesBackAsTheSameProgram) {
+    struct Case {
+        const char* type;
+        std::string program;
+        std::vector<std::string> options;
+    } const cases[] = {
+        // KR35XX group: the code window the chip holds.
+        {"type=KR3579,LQ032",
+         Record(0xC000, {0x02, 0x10, 0x10, 0x00}) + Record(0xFFF0, {0x75, 0xF0, 0xAA}),
+         {}},
+        // Record-image group.
+        {"type=KR3149,SP028",
+         Record(0x8000, {0x02, 0x80, 0x10, 0x0F, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28,
+                         0x29, 0x2A, 0x2B, 0x2C}) +
+             Record(0xC123, {0x12, 0x34}),
+         {}},
+        // VT family (a Writer model that offers it).
+        {"type=VT8370,LA044",
+         Record(0x0000, {0x02, 0x01, 0x00}) + Record(0xFFF8, {1, 2, 3, 4}),
+         {"--sim-firmware", "3.37,0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        test::TempDir dir;
+        test::WriteFile(dir / "p.h16", c.program + ":00000001FF\r\n");
+        const std::string report = (dir / "r.txt").string();
+        const test::CliRun first =
+            test::RunOnSim(dir,
+                           {c.type, "load=" + (dir / "p.h16").string(), "download", "auto",
+                            "read=" + report, "convert=" + report},
+                           c.options);
+        ASSERT_EQ(first.status, 0) << first.err;
+        ASSERT_TRUE(std::filesystem::exists(dir / "r_iChipInfo.BIN"));
+
+        const test::CliRun again =
+            test::RunOnSim(dir, {c.type, "load=" + (dir / "r.h16").string()}, c.options);
+        ASSERT_EQ(again.status, 0) << again.err;
+        EXPECT_FALSE(ChecksumLine(first.out).empty());
+        EXPECT_EQ(ChecksumLine(again.out), ChecksumLine(first.out));
+    }
+}
+
+TEST(CliReadBack, TheReportOfAPresetChipIsByteForByte) {
+    test::TempDir dir;
+    std::string code, info;
+    for (int i = 0; i < 16; ++i) code += static_cast<char>(i);
+    code += std::string(16, '\xFF');
+    for (int i = 0; i < 16; ++i) info += static_cast<char>(i * 0x11);
+    test::WriteFile(dir / "chip.bin", code);
+    test::WriteFile(dir / "info.bin", info);
+    const test::CliRun run = test::RunOnSim(
+        dir, {"type=KR3577,MS010", "read=" + (dir / "r.txt").string()},
+        {"--sim-chip", (dir / "chip.bin").string(), "--sim-info", (dir / "info.bin").string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string expected =
+        "[IC Information]\n"
+        "             Product  =\t                ???? \n"
+        "        Rolling Code  =\t                None \n"
+        "         ext low OSC  =\t             Disable \n"
+        "             Protect  =\t             Disable \n"
+        "         H16Checksum  =\t           0x000E78  \n"
+        "        InfoChecksum  =\t           0x000044  \n"
+        "         TavChecksum  =\t           0x000EBC  \n"
+        "\n"
+        "[Rom Data]\n"
+        "Addr   0x0 0x1 0x2 0x3  0x4 0x5 0x6 0x7  0x8 0x9 0xA 0xB  0xC 0xD 0xE 0xF\n"
+        "=========================================================================\n"
+        "E000    00  01  02  03   04  05  06  07   08  09  0A  0B   0C  0D  0E  0F\n"
+        "E010    FF  FF  FF  FF   FF  FF  FF  FF   FF  FF  FF  FF   FF  FF  FF  FF\n"
+        "-------------------------------------------------------------------------\n"
+        "7E00    00  11  22  33   44  55  66  77   88  99  AA  BB   CC  DD  EE  FF\n";
+    EXPECT_EQ(test::ReadFile(dir / "r.txt"), expected);
+}
+
+TEST(CliReadBack, EngineeringStepsNeedTheirButtonShown) {
+    test::TempDir dir;
+    for (const char* step : {"swreset", "testmode", "txinfo", "readotp", "rxinfo", "trail=1F"}) {
+        const test::CliRun run = test::RunOnSim(dir, {step});
+        EXPECT_EQ(run.status, 1) << step;
+        EXPECT_NE(run.err.find("button is hidden"), std::string::npos) << step;
+        EXPECT_NE(run.err.find(std::string("step failed: ") + step), std::string::npos);
+    }
+}
+
+TEST(CliReadBack, AReadThatFailsFailsTheStep) {
+    test::TempDir dir;
+    const test::CliRun run = test::RunOnSim(
+        dir, {"type=KR3579,LQ032", "read=" + (dir / "r.txt").string()}, {"--sim-testmode", "01"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("!!! Check TestMode Fail...at P70 \n"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir / "r.txt"));
+
+    const test::CliRun convert = test::RunOnSim(dir, {"convert=" + (dir / "none.txt").string()});
+    EXPECT_EQ(convert.status, 1);
+    EXPECT_NE(convert.err.find("box: File not Exit!"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tav
