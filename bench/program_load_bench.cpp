@@ -9,6 +9,7 @@
 #include "app/control_ids.h"
 #include "app/main_dlg.h"
 #include "app/null_bridge.h"
+#include "bench_operator.h"
 #include "common/cformat.h"
 #include "common/crc16.h"
 #include "image/h16_record.h"
@@ -16,20 +17,6 @@
 
 namespace tav {
 namespace {
-
-// Answers every file dialog with the program and keeps quiet otherwise.
-class BenchOperator : public Operator {
-  public:
-    std::string program;
-    int boxes = 0;
-    void ShowMessage(const std::string&, const std::string&) override { ++boxes; }
-    bool AskYesNo(const std::string&, const std::string&) override { return true; }
-    bool AskOkCancel(const std::string&, const std::string&) override { return true; }
-    std::optional<std::string> ChooseFile(const FileDialogRequest&) override { return program; }
-    DialogResult RunModal(WindowModel&) override { return DialogResult::Ok; }
-    void SetWaitCursor(bool) override {}
-    bool Launch(const std::string&) override { return false; }
-};
 
 // records of 16 bytes from the bottom of a code window of romSize bytes.
 std::string Program(std::uint32_t romSize) {
@@ -52,7 +39,7 @@ void RunLoad(benchmark::State& state, std::uint8_t type, const char* model, std:
     const auto folder = std::filesystem::temp_directory_path() /
                         Format("tav_load_bench_%d", static_cast<int>(type));
     std::filesystem::create_directories(folder / "User");
-    BenchOperator op;
+    bench::BenchOperator op;
     op.program = (folder / "prog.h16").string();
     std::ofstream(op.program, std::ios::binary) << Program(romSize);
 

@@ -10,20 +10,10 @@
 #include "app/clocks.h"
 #include "app/main_dlg.h"
 #include "app/session_settings.h"
+#include "bench_operator.h"
 #include "sim/virtual_bridge.h"
 
 namespace {
-
-class SilentOperator : public tav::Operator {
-  public:
-    void ShowMessage(const std::string&, const std::string&) override {}
-    bool AskYesNo(const std::string&, const std::string&) override { return true; }
-    bool AskOkCancel(const std::string&, const std::string&) override { return true; }
-    std::optional<std::string> ChooseFile(const tav::FileDialogRequest&) override { return {}; }
-    tav::DialogResult RunModal(tav::WindowModel&) override { return tav::DialogResult::Ok; }
-    void SetWaitCursor(bool) override {}
-    bool Launch(const std::string&) override { return false; }
-};
 
 double ProcessCpuSeconds() {
     timespec ts{};
@@ -43,7 +33,7 @@ void BM_TxBoard128KiB(benchmark::State& state) {
     settings.BaseFolder = base.string();
     settings.gDeviceType = 2;
     settings.ProductName = "KR3547";
-    SilentOperator op;
+    tav::bench::BenchOperator op;
     tav::VirtualClock clock;
     tav::sim::VirtualBridge bridge(&clock);
     bridge.Plug();
