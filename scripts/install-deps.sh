@@ -8,6 +8,7 @@ pkgs=(
   libusb-1.0-0-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth umockdev libumockdev-dev python3
+  srecord libxcb1-dev  # bench/cli_vs_tools.sh: srec_cat, and the window-map watch
 )
 missing=()
 for p in "${pkgs[@]}"; do
