@@ -46,5 +46,7 @@ constexpr int kRead = 1085;
 constexpr int kWriterPhoto = 1100;
 constexpr int kEngVersion = 1116;
 constexpr int kCounter = 1131;
+// The label of the checksum display (not numbered in the template).
+constexpr int kTavChecksumLabel = 2100;
 
 }  // namespace tav::main_ids

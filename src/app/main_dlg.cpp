@@ -58,6 +58,7 @@ void CMainDlg::AddControls() {
     Control hidden = MakeControl(kHiddenEdit, ControlKind::Edit, "", {7, 224, 30, 10});
     hidden.visible = false;
     Add(hidden);
+    Add(MakeControl(kTavChecksumLabel, ControlKind::Static, "Tav CheckSum :", {170, 33, 75, 9}));
     Control total = MakeControl(kTavChecksum, ControlKind::Static, "", {170, 42, 75, 18});
     total.fontScale = 1.6;
     total.bold = true;

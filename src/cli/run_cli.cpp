@@ -173,7 +173,9 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             err << "tavwriter-cli: " << e.what() << "\n";
         }
         if (outcome == StepOutcome::Failed) {
-            err << "step failed: " << word << "\n";
+            // A step whose value is a secret (service codes) is named without it.
+            const bool secret = StepTable().count(step.name) && StepTable().at(step.name).secret;
+            err << "step failed: " << (secret ? step.name + "=..." : word) << "\n";
             return kExitStepFailed;
         }
         if (outcome == StepOutcome::PieceFailed) pieceFailed = true;

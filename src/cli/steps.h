@@ -48,13 +48,15 @@ using StepHandler = std::function<StepOutcome(StepContext&, const Step&)>;
 struct StepInfo {
     StepHandler handler;
     std::string usage;  // one line for --help, e.g. "load=FILE      Load button"
+    bool secret = false;  // the value is never printed
 };
 
 std::map<std::string, StepInfo>& StepTable();
 
 struct StepRegistrar {
-    StepRegistrar(const std::string& name, std::string usage, StepHandler handler) {
-        StepTable()[name] = StepInfo{std::move(handler), std::move(usage)};
+    StepRegistrar(const std::string& name, std::string usage, StepHandler handler,
+                  bool secret = false) {
+        StepTable()[name] = StepInfo{std::move(handler), std::move(usage), secret};
     }
 };
 

@@ -117,6 +117,19 @@ std::vector<std::string> IniDocument::Keys(std::string_view section) const {
     return keys;
 }
 
+std::unordered_map<std::string, std::string> IniDocument::Values(std::string_view section) const {
+    std::unordered_map<std::string, std::string> values;
+    for (const Line& line : lines_) {
+        if (line.header || !SameName(line.section, section)) continue;
+        const auto name = KeyOf(line.text);
+        if (!name) continue;
+        std::string key(*name);
+        for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        values.try_emplace(std::move(key), ValueOf(line.text));
+    }
+    return values;
+}
+
 void IniDocument::Set(std::string_view section, std::string_view key, std::string_view value) {
     std::string text;
     text.reserve(key.size() + value.size() + 1);

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tav {
@@ -35,6 +36,9 @@ public:
     bool HasSection(std::string_view section) const;
     // Key names of a section in file order.
     std::vector<std::string> Keys(std::string_view section) const;
+    // Every key of a section with its value, as Get reads it, for reading many keys at once:
+    // the names are in lower case and the first of a repeated key wins.
+    std::unordered_map<std::string, std::string> Values(std::string_view section) const;
 
     // The text with CR LF line ends.
     std::string Text() const;

@@ -29,6 +29,20 @@ std::string_view LineAt(const std::vector<std::string_view>& lines, std::size_t 
     return lines[i];
 }
 
+void CopyEnciphered(const std::vector<std::string_view>& lines, std::string& out) {
+    // The checksum line, then the records unchanged up to the end record.
+    std::size_t index = 0;
+    out += LineAt(lines, index);
+    out += "\r\n";
+    for (std::string_view line = LineAt(lines, ++index); line != kEndRecord;
+         line = LineAt(lines, ++index)) {
+        out += line;
+        out += "\r\n";
+    }
+}
+
+}  // namespace
+
 void MergeRecords(const std::vector<std::string_view>& lines, std::string& out) {
     std::size_t index = 0;
     std::string_view line = LineAt(lines, index);
@@ -70,20 +84,6 @@ void MergeRecords(const std::vector<std::string_view>& lines, std::string& out) 
         byteSum = 0;
     }
 }
-
-void CopyEnciphered(const std::vector<std::string_view>& lines, std::string& out) {
-    // The checksum line, then the records unchanged up to the end record.
-    std::size_t index = 0;
-    out += LineAt(lines, index);
-    out += "\r\n";
-    for (std::string_view line = LineAt(lines, ++index); line != kEndRecord;
-         line = LineAt(lines, ++index)) {
-        out += line;
-        out += "\r\n";
-    }
-}
-
-}  // namespace
 
 std::filesystem::path ReblockCopyPath(const std::filesystem::path& userFolder,
                                       const LocalTime& now) {

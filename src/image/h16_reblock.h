@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/ports.h"
 
@@ -22,6 +24,12 @@ std::filesystem::path ReblockCopyPath(const std::filesystem::path& userFolder,
 std::optional<std::filesystem::path> Reblock(const std::string& source,
                                              const std::filesystem::path& userFolder,
                                              const LocalTime& now, bool enciphered);
+
+// Appends the records of `lines`, up to the end record, to `out` with runs of contiguous
+// records merged into records of at most 240 data bytes, each followed by CR LF; the end
+// record itself is not appended.  Throws RecordError for a line that cannot be read or lines
+// without the end record.
+void MergeRecords(const std::vector<std::string_view>& lines, std::string& out);
 
 // User/user_data_dummy.h16: one 0xFF byte at 0x4000, for loads that program only user data.
 // Returns its path; throws std::runtime_error when it cannot be written.

@@ -2,8 +2,6 @@
 // transfer images, checks every address against the chip's code window, computes the
 // checksums the operator compares, and writes the images into User for the download.
 #include <cstring>
-#include <fstream>
-#include <numeric>
 #include <optional>
 #include <stdexcept>
 
@@ -17,6 +15,7 @@
 #include "image/h16_record.h"
 #include "image/image_texts.h"
 #include "image/program_checksums.h"
+#include "image/program_images.h"
 #include "image/transfer_images.h"
 #include "image/type_groups.h"
 
@@ -31,17 +30,6 @@ const std::string kBlankText(21, ' ');
 bool EndsWith(const std::string& text, const char* tail) {
     const std::size_t n = std::strlen(tail);
     return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
-}
-
-void WriteBytes(const std::filesystem::path& path, const std::uint8_t* data, std::size_t size) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out && size)
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    if (!out) throw std::runtime_error("Can't write " + path.string());
-}
-
-void Truncate(const std::filesystem::path& path) {
-    WriteBytes(path, nullptr, 0);
 }
 
 class ProgramLoad {
@@ -132,75 +120,42 @@ class ProgramLoad {
 
     // Steps from the record loop to the checksums; false when the load stopped early.
     bool BuildImages(const std::string& copyText) {
-        const std::filesystem::path user = main_.UserPath();
-        const bool kr35xx = IsKr35xxGroup(s_.gDeviceType);
-        const bool vt = s_.IsVtFamily();
-        Truncate(user / "iH16.BIN");
-        if (kr35xx) Truncate(user / "iH16_KR35XX.BIN");
-        if (vt) Truncate(user / "iH16_VT_4WIRE.BIN");
+        ProgramImageJob job;
+        job.user = main_.UserPath();
+        job.copy = copyText;
+        job.enciphered = e16File_;
+        job.checksumLine = e16File_;
+        job.checkWindow = true;
+        if (s_.gHaveUserData && !ReadUserData(job.userData)) return false;
+        if (!e16Dialog_)
+            job.vtForm = VtRecordForm::Plain;
+        else if (e16File_)
+            job.vtForm = VtRecordForm::E16File;
+        else if (EndsWith(main_.ProgramPath, "h16"))
+            job.vtForm = VtRecordForm::E16FromH16;
+        // else neither kind of program file: no record image
 
-        if (s_.gHaveUserData && !ReadUserData()) return false;
-
-        records_.lines = SplitLines(copyText);
-        records_.enciphered = e16File_;
-        records_.first = e16File_ ? 1 : 0;
         s_.gH16_Checksum = 0;
         if (e16File_) {
-            if (records_.lines.empty() || records_.lines[0].size() < 3)
+            const std::vector<std::string_view> lines = SplitLines(copyText);
+            if (lines.empty() || lines[0].size() < 3)
                 throw RecordError(
                     "Line 1 of the program file is not a checksum line !! \r\nPlease check h16.");
-            s_.gH16_Checksum = HexWord(records_.lines[0].substr(0, 4));
+            s_.gH16_Checksum = HexWord(lines[0].substr(0, 4));
         }
 
-        std::optional<SegmentBuilder> segments;
-        if (kr35xx)
-            segments.emplace(SegmentBuilder::Form::Kr35xx, s_.SegmentImage64, kSegmentImage64Size);
-        else if (vt)
-            segments.emplace(SegmentBuilder::Form::Vt, s_.SegmentImage128,
-                             s_.gHaveUserData && s_.gDeviceType == kCompressedUserDataType
-                                 ? kUserAreaStart
-                                 : kSegmentImage128Size);
-
-        const bool endSeen = RecordLoop(segments ? &*segments : nullptr);
-
-        if (endSeen && ok_) {
-            try {
-                if (kr35xx || (vt && !s_.gHaveUserData)) {
-                    s_.SegmentTableLength = segments->Close();
-                } else if (vt) {
-                    if (!e16File_)
-                        s_.ImageCrc = Crc16Xmodem(s_.ImageBuffer.data(), s_.ImageBuffer.size());
-                    if (s_.gDeviceType == kCompressedUserDataType)
-                        AddCompressedUserData(*segments, s_, userData_);
-                    else
-                        s_.SegmentTableLength =
-                            AddVtUserDataLines(*segments, s_, userData_, overlap_);
-                }
-            } catch (const ImageError& e) {
-                Refuse(e.what());
-            }
-        }
-
-        WriteBytes(user / "iH16.BIN", s_.ImageBuffer.data(), s_.ImageBuffer.size());
-        if (kr35xx)
-            WriteBytes(user / "iH16_KR35XX.BIN", s_.SegmentImage64.data(),
-                       s_.SegmentImage64.size());
-        if (vt)
-            WriteBytes(user / "iH16_VT_4WIRE.BIN", s_.SegmentImage128.data(),
-                       s_.SegmentImage128.size());
-
-        if (IsRecordImageGroup(s_.gDeviceType)) {
-            BuildRecordImage(user / "iHex.BIN");
-        } else if (vt) {
-            BuildVtImage(user / "iHex.BIN");
-        }
+        const ProgramImageResult built =
+            BuildProgramImages(s_, job, [this](const std::string& text) { Refuse(text); });
+        overlap_ = built.overlap;
+        stored_ = built.stored;
+        if (built.noPassword) op_.ShowMessage(texts::kNoAutoPassword);
 
         if (ok_) {
             s_.gCodeSize = s_.gRomSize;
-            if (vt) {
+            if (s_.IsVtFamily()) {
                 if (!e16File_)
                     s_.gH16_Checksum = Crc16Xmodem(s_.ImageBuffer.data(), s_.ImageBuffer.size());
-            } else if (kr35xx) {
+            } else if (IsKr35xxGroup(s_.gDeviceType)) {
                 s_.gH16_Checksum += AddressWeightedSum(s_.ImageBuffer);
             } else {
                 s_.gH16_Checksum += ByteSum(s_.ImageBuffer);
@@ -211,99 +166,14 @@ class ProgramLoad {
         return true;
     }
 
-    bool ReadUserData() {
+    bool ReadUserData(std::vector<std::uint8_t>& userData) {
         std::string content;
         if (!ReadWholeFile(s_.gUserDataName, content) || content.size() < s_.gUserDataFileSize) {
             Refuse(Format(texts::kUserDataUnreadable, s_.gUserDataFileSize));
             return false;
         }
-        userData_.assign(content.begin(), content.begin() + s_.gUserDataFileSize);
+        userData.assign(content.begin(), content.begin() + s_.gUserDataFileSize);
         return true;
-    }
-
-    // Stores every record in the program image and the segment image.  True when the end
-    // record was reached with no error.
-    bool RecordLoop(SegmentBuilder* segments) {
-        const std::int64_t windowStart = 0x10000 - static_cast<std::int64_t>(s_.gRomSize);
-        const bool skipsRollingArea = SkipsRollingArea(s_.gDeviceType);
-        const bool piecewise = e16Dialog_ && !e16File_;
-        for (std::size_t i = records_.first; ok_; ++i) {
-            if (i >= records_.lines.size())
-                throw RecordError(
-                    "The program file has no end record :00000001FF !! \r\nPlease check h16.");
-            const std::string_view line = records_.lines[i];
-            if (line == kEndRecord) return true;
-            const H16Record record = ParseRecord(line, i + 1, records_.enciphered);
-            const std::uint32_t a = record.address;
-            const std::uint32_t n = record.count;
-            records_.plainSize += n + 6;
-            records_.e16Size += 22 * (piecewise ? CipherPieces(n) : 1);
-
-            bool buildSegment = true;
-            if (a >= windowStart) {
-                if (a + n > 0x10000) {
-                    // No byte may land outside the image.
-                    Refuse(Format(texts::kRecordPastEnd, a, n));
-                    buildSegment = false;
-                } else {
-                    const std::size_t index = static_cast<std::size_t>(a - windowStart);
-                    std::memcpy(s_.ImageBuffer.data() + index, record.data.data(), n);
-                    if (n) stored_ = true;
-                }
-            } else if (skipsRollingArea) {
-                // The rolling-code area below the window may be in the file; it is not
-                // programmed from the image but still travels in the segment image.
-                if (a < 0x7E80 || a > 0x7EFF) Refuse(texts::kNotInProgrammingArea);
-            } else {
-                Refuse(std::string(texts::kStartAddressLarger) +
-                       Format("0x%X", static_cast<unsigned>(windowStart)) + texts::kPleaseCheckH16);
-            }
-            if (segments && buildSegment) {
-                try {
-                    segments->Add(record);
-                } catch (const ImageError& e) {
-                    if (ok_) Refuse(e.what());
-                }
-            }
-        }
-        return false;
-    }
-
-    void BuildRecordImage(const std::filesystem::path& file) {
-        if (!ok_) {
-            // A stopped load leaves no record image of an earlier program behind.
-            Truncate(file);
-            return;
-        }
-        Truncate(file);
-        const RecordImageResult result = BuildPasswordRecordImage(s_, records_);
-        if (result == RecordImageResult::RollingTooLow) {
-            Refuse(texts::kRollingStartTooLow);
-            return;
-        }
-        WriteBytes(file, s_.HexImage.data(), s_.HexImage.size());
-        if (result == RecordImageResult::NoPassword) op_.ShowMessage(texts::kNoAutoPassword);
-    }
-
-    void BuildVtImage(const std::filesystem::path& file) {
-        Truncate(file);
-        if (!ok_) return;
-        VtRecordForm form = VtRecordForm::Plain;
-        if (e16Dialog_) {
-            if (e16File_)
-                form = VtRecordForm::E16File;
-            else if (EndsWith(main_.ProgramPath, "h16"))
-                form = VtRecordForm::E16FromH16;
-            else
-                return;  // neither kind of program file: no record image
-        }
-        try {
-            BuildVtRecordImage(s_, records_, form, userData_);
-        } catch (const ImageError& e) {
-            Refuse(e.what());
-            return;
-        }
-        WriteBytes(file, s_.HexImage.data(), s_.HexImage.size());
     }
 
     void Finish() {
@@ -342,8 +212,6 @@ class ProgramLoad {
     bool e16File_ = false;
     bool overlap_ = false;
     bool stored_ = false;
-    ProgramRecords records_;
-    std::vector<std::uint8_t> userData_;
 };
 
 }  // namespace

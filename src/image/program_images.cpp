@@ -1,0 +1,194 @@
+#include "image/program_images.h"
+
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+
+#include "common/cformat.h"
+#include "common/crc16.h"
+#include "image/h16_record.h"
+#include "image/image_texts.h"
+#include "image/type_groups.h"
+
+namespace tav {
+
+namespace {
+
+void WriteBytes(const std::filesystem::path& path, const std::uint8_t* data, std::size_t size) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (out && size)
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    if (!out) throw std::runtime_error("Can't write " + path.string());
+}
+
+void Truncate(const std::filesystem::path& path) {
+    WriteBytes(path, nullptr, 0);
+}
+
+class ImageBuild {
+  public:
+    ImageBuild(SessionSettings& s, const ProgramImageJob& job,
+               const std::function<void(const std::string&)>& refuse)
+        : s_(s), job_(job), refuse_(refuse) {}
+
+    ProgramImageResult Run() {
+        const std::filesystem::path& user = job_.user;
+        const bool kr35xx = IsKr35xxGroup(s_.gDeviceType);
+        const bool vt = s_.IsVtFamily();
+        Truncate(user / "iH16.BIN");
+        if (kr35xx) Truncate(user / "iH16_KR35XX.BIN");
+        if (vt) Truncate(user / "iH16_VT_4WIRE.BIN");
+
+        records_.lines = SplitLines(job_.copy);
+        records_.enciphered = job_.enciphered;
+        records_.first = job_.checksumLine ? 1 : 0;
+
+        std::optional<SegmentBuilder> segments;
+        if (kr35xx)
+            segments.emplace(SegmentBuilder::Form::Kr35xx, s_.SegmentImage64, kSegmentImage64Size);
+        else if (vt)
+            segments.emplace(SegmentBuilder::Form::Vt, s_.SegmentImage128,
+                             s_.gHaveUserData && s_.gDeviceType == kCompressedUserDataType
+                                 ? kUserAreaStart
+                                 : kSegmentImage128Size);
+
+        const bool endSeen = RecordLoop(segments ? &*segments : nullptr);
+
+        if (endSeen && result_.ok) {
+            try {
+                if (job_.crcAlways)
+                    s_.ImageCrc = Crc16Xmodem(s_.ImageBuffer.data(), s_.ImageBuffer.size());
+                if (kr35xx || (vt && !s_.gHaveUserData)) {
+                    s_.SegmentTableLength = segments->Close();
+                } else if (vt) {
+                    if (!job_.enciphered && !job_.crcAlways)
+                        s_.ImageCrc = Crc16Xmodem(s_.ImageBuffer.data(), s_.ImageBuffer.size());
+                    if (s_.gDeviceType == kCompressedUserDataType)
+                        AddCompressedUserData(*segments, s_, job_.userData);
+                    else
+                        s_.SegmentTableLength =
+                            AddVtUserDataLines(*segments, s_, job_.userData, result_.overlap);
+                }
+            } catch (const ImageError& e) {
+                Refuse(e.what());
+            }
+        }
+
+        WriteBytes(user / "iH16.BIN", s_.ImageBuffer.data(), s_.ImageBuffer.size());
+        if (kr35xx)
+            WriteBytes(user / "iH16_KR35XX.BIN", s_.SegmentImage64.data(),
+                       s_.SegmentImage64.size());
+        if (vt)
+            WriteBytes(user / "iH16_VT_4WIRE.BIN", s_.SegmentImage128.data(),
+                       s_.SegmentImage128.size());
+
+        if (IsRecordImageGroup(s_.gDeviceType)) {
+            BuildRecordImage(user / "iHex.BIN");
+        } else if (vt) {
+            BuildVtImage(user / "iHex.BIN");
+        }
+        return result_;
+    }
+
+  private:
+    void Refuse(const std::string& text) {
+        result_.ok = false;
+        refuse_(text);
+    }
+
+    // Stores every record in the program image and the segment image.  True when the end
+    // record was reached with no refusal.
+    bool RecordLoop(SegmentBuilder* segments) {
+        const std::int64_t windowStart = 0x10000 - static_cast<std::int64_t>(s_.gRomSize);
+        const bool skipsRollingArea = SkipsRollingArea(s_.gDeviceType);
+        const bool piecewise = job_.vtForm == VtRecordForm::E16FromH16;
+        for (std::size_t i = records_.first; result_.ok; ++i) {
+            if (i >= records_.lines.size())
+                throw RecordError(
+                    "The program file has no end record :00000001FF !! \r\nPlease check h16.");
+            const std::string_view line = records_.lines[i];
+            if (line == kEndRecord) return true;
+            const H16Record record = ParseRecord(line, i + 1, records_.enciphered);
+            const std::uint32_t a = record.address;
+            const std::uint32_t n = record.count;
+            records_.plainSize += n + 6;
+            records_.e16Size += 22 * (piecewise ? CipherPieces(n) : 1);
+
+            bool buildSegment = true;
+            if (a >= windowStart) {
+                if (a + n > 0x10000) {
+                    // No byte may land outside the image.
+                    buildSegment = false;
+                    if (job_.checkWindow)
+                        Refuse(Format(texts::kRecordPastEnd, a, n));
+                    else if (a < 0x10000)
+                        Store(record, static_cast<std::size_t>(a - windowStart), 0x10000 - a);
+                } else {
+                    Store(record, static_cast<std::size_t>(a - windowStart), n);
+                }
+            } else if (!job_.checkWindow) {
+                // Below the code window: the segment image alone takes the record.
+            } else if (skipsRollingArea) {
+                // The rolling-code area below the window may be in the file; it is not
+                // programmed from the image but still travels in the segment image.
+                if (a < 0x7E80 || a > 0x7EFF) Refuse(texts::kNotInProgrammingArea);
+            } else {
+                Refuse(std::string(texts::kStartAddressLarger) +
+                       Format("0x%X", static_cast<unsigned>(windowStart)) + texts::kPleaseCheckH16);
+            }
+            if (segments && buildSegment) {
+                try {
+                    segments->Add(record);
+                } catch (const ImageError& e) {
+                    if (result_.ok) Refuse(e.what());
+                }
+            }
+        }
+        return false;
+    }
+
+    void Store(const H16Record& record, std::size_t index, std::uint32_t count) {
+        std::memcpy(s_.ImageBuffer.data() + index, record.data.data(), count);
+        if (count) result_.stored = true;
+    }
+
+    void BuildRecordImage(const std::filesystem::path& file) {
+        // A stopped build leaves no record image of an earlier program behind.
+        Truncate(file);
+        if (!result_.ok) return;
+        const RecordImageResult built = BuildPasswordRecordImage(s_, records_);
+        if (built == RecordImageResult::RollingTooLow) {
+            Refuse(texts::kRollingStartTooLow);
+            return;
+        }
+        WriteBytes(file, s_.HexImage.data(), s_.HexImage.size());
+        result_.noPassword = built == RecordImageResult::NoPassword;
+    }
+
+    void BuildVtImage(const std::filesystem::path& file) {
+        Truncate(file);
+        if (!result_.ok || !job_.vtForm) return;
+        try {
+            BuildVtRecordImage(s_, records_, *job_.vtForm, job_.userData);
+        } catch (const ImageError& e) {
+            Refuse(e.what());
+            return;
+        }
+        WriteBytes(file, s_.HexImage.data(), s_.HexImage.size());
+    }
+
+    SessionSettings& s_;
+    const ProgramImageJob& job_;
+    const std::function<void(const std::string&)>& refuse_;
+    ProgramImageResult result_;
+    ProgramRecords records_;
+};
+
+}  // namespace
+
+ProgramImageResult BuildProgramImages(SessionSettings& settings, const ProgramImageJob& job,
+                                      const std::function<void(const std::string&)>& refuse) {
+    return ImageBuild(settings, job, refuse).Run();
+}
+
+}  // namespace tav

@@ -1,0 +1,342 @@
+// The text of a project file: written key by key through the INI writer in the order the
+// files have always had, read back with the profile functions' rules.
+#include "project/project_file.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "common/cformat.h"
+#include "common/hex_text.h"
+#include "common/ini_file.h"
+#include "image/h16_record.h"
+#include "image/image_texts.h"
+#include "image/record_cipher.h"
+
+namespace tav {
+
+namespace {
+
+constexpr char kIcSection[] = "IC Information";
+constexpr char kEnhancedSection[] = "Enhanced Function";
+constexpr char kFileSection[] = "File Information";
+constexpr char kConfigSection[] = "Config";
+constexpr char kUserDataSection[] = "User Data Information";
+
+constexpr char kLineMissing[] =
+    "The project file has no line %s in [%s] !! \r\nPlease check the project file.";
+constexpr char kLineShort[] =
+    "The line %s in [%s] of the project file is too short !! \r\nPlease check the project file.";
+constexpr char kRomSizeInvalid[] =
+    "The gRomSize %u of the project file is no code memory size !! \r\nPlease check the project "
+    "file.";
+constexpr char kTextBreaksFile[] =
+    "\"%s\" holds a line break and cannot be stored in a project file !!";
+
+// The text sizes the profile reader has always been given (the terminator not counted).
+constexpr std::size_t kDeviceChars = 23;
+constexpr std::size_t kChecksumChars = 23;
+constexpr std::size_t kPasswordChars = 39;
+constexpr std::size_t kUserDataLineDigits = 32;
+
+bool EndsWith(std::string_view text, std::string_view tail) {
+    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+std::string PinKey(char side, int index) {
+    return std::string("gPin") + side + std::to_string(index + 1);
+}
+
+// A text value must stay on its line: a line break would start keys of its own.
+void CheckOneLine(const std::string& text) {
+    if (text.find_first_of("\r\n") != std::string::npos)
+        throw ProjectError(Format(kTextBreaksFile, text.c_str()));
+}
+
+class Writer {
+  public:
+    void Text(const char* section, const std::string& key, const std::string& value) {
+        doc_.Set(section, key, value);
+    }
+    // "%4d" for the 8-bit fields and the small sizes; "%6d" for 32-bit fields, signed as the
+    // file has always held them (reading keeps the 32-bit pattern).
+    void Small(const char* section, const std::string& key, std::uint32_t value) {
+        Text(section, key, Format("%4d", static_cast<std::int32_t>(value)));
+    }
+    void Wide(const char* section, const char* key, std::uint32_t value) {
+        Text(section, key, Format("%6d", static_cast<std::int32_t>(value)));
+    }
+    void Hex(const char* section, const char* key, std::uint32_t value) {
+        Text(section, key, Format("0x%.6X", value));
+    }
+    // An identifier of the Security dialog; empty when it is not set.
+    void Id(const char* key, std::int32_t value, std::int32_t notSet) {
+        Text(kEnhancedSection, key, value == notSet ? std::string() : Format("%4d", value));
+    }
+    std::string Result() const { return doc_.Text(); }
+
+  private:
+    IniDocument doc_;
+};
+
+// Program lines as the file stores them: "E" lines enciphered for a VT chip with "e16 Prog.",
+// the lines of an e16 file as they stand, "L" lines otherwise.  The series ends with the end
+// record, which a program file without one gets here, so that the project loads.
+void PutProgramLines(Writer& out, const SessionSettings& s, const ProjectSource& source) {
+    if (!source.program) return;
+    const bool e16File = EndsWith(source.programPath, "e16");
+    const bool encipher = !e16File && s.IsVtFamily() && !(s.gTypeCfg & 0x02);
+    const std::string prefix = e16File || encipher ? "E" : "L";
+    const std::vector<std::string_view> lines = SplitLines(*source.program);
+    std::size_t n = 0;
+    auto put = [&](std::string_view line) {
+        out.Text(kFileSection, prefix + std::to_string(n++), std::string(line));
+    };
+    for (std::size_t i = e16File ? 1 : 0;; ++i) {
+        if (i >= lines.size() || lines[i] == kEndRecord) {
+            put(kEndRecord);
+            return;
+        }
+        const std::string_view line = lines[i];
+        if (!encipher) {
+            put(line);
+            continue;
+        }
+        const H16Record record = ParseRecord(line, i + 1);
+        if (record.count <= 16) {
+            put(EncipherRecordLine(s.CipherKey, line));
+            continue;
+        }
+        // One cipher block holds 16 bytes: a longer record is stored in pieces of at most 16
+        // bytes, each a record of its own, as the Writer receives it from a program load.
+        for (const RecordPiece& piece :
+             RecordPieces(static_cast<std::uint16_t>(record.address), record.type,
+                          record.data.data(), record.count)) {
+            const EncipheredRecord e =
+                EncipherRecord(s.CipherKey, piece.count, piece.data, piece.checksum);
+            put(Format(":%02X%04X%02X", piece.count, piece.address, record.type) +
+                HexText(e.block.data(), e.block.size()) + Format("%02X", e.trailer));
+        }
+    }
+}
+
+// Reads keys of one section with the profile functions' rules.
+class Section {
+  public:
+    Section(const IniDocument& doc, const char* name) : name_(name), values_(doc.Values(name)) {}
+
+    const std::string* Find(const std::string& key) const {
+        std::string lower = key;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const auto it = values_.find(lower);
+        return it == values_.end() ? nullptr : &it->second;
+    }
+    // A missing key or an empty value gives the fallback.
+    std::uint32_t Int(const std::string& key, std::uint32_t fallback) const {
+        const std::string* value = Find(key);
+        return value && !value->empty() ? ProfileIntFromText(*value) : fallback;
+    }
+    std::uint8_t Byte(const std::string& key, std::uint8_t fallback) const {
+        return static_cast<std::uint8_t>(Int(key, fallback));
+    }
+    std::string Text(const std::string& key, std::size_t maxChars = std::string::npos) const {
+        const std::string* value = Find(key);
+        if (!value) return {};
+        return value->substr(0, maxChars);
+    }
+    // A line of the series that must be there.
+    const std::string& Line(const std::string& key) const {
+        const std::string* value = Find(key);
+        if (!value) throw ProjectError(Format(kLineMissing, key.c_str(), name_));
+        return *value;
+    }
+    [[noreturn]] void Short(const std::string& key) const {
+        throw ProjectError(Format(kLineShort, key.c_str(), name_));
+    }
+
+  private:
+    const char* name_;
+    std::unordered_map<std::string, std::string> values_;
+};
+
+// 32 hexadecimal digits, four to a 16-bit value with the high byte first; a shorter text
+// leaves zero bytes for the groups it lacks.
+Key16 KeyFromText(std::string_view text) {
+    Key16 key{};
+    for (std::size_t group = 0; group < 8 && 4 * group < text.size(); ++group) {
+        std::uint32_t value = 0;
+        for (char c : text.substr(4 * group, 4)) {
+            const std::uint8_t digit = HexDigit(c);
+            if (digit == 255) break;
+            value = value * 16 + digit;
+        }
+        key[2 * group] = static_cast<std::uint8_t>(value >> 8);
+        key[2 * group + 1] = static_cast<std::uint8_t>(value);
+    }
+    return key;
+}
+
+}  // namespace
+
+std::string ProjectFileText(const SessionSettings& s, const ProjectSource& source) {
+    for (const std::string* text : {&source.device, &source.programPath, &s.BlPasswordText,
+                                    &s.OcdPasswordText, &s.gUserDataName})
+        CheckOneLine(*text);
+
+    Writer out;
+    out.Text(kIcSection, "Device", source.device);
+    out.Hex(kIcSection, "CheckSum", s.gH16_Checksum);
+    out.Hex(kIcSection, "InfoCheckSum", s.gInfo_Checksum);
+    out.Hex(kIcSection, "UserDataCheckSum", s.gUserDataFileChecksum);
+    out.Hex(kIcSection, "TavCheckSum",
+            s.gH16_Checksum + s.gInfo_Checksum + s.gUserDataFileChecksum);
+    out.Text(kIcSection, "Software_Ver", Format("%2x,%2x", 3, 0x37));
+
+    out.Id("CustomerDefinedId", s.CustomerDefinedId, 0xFFFF);
+    out.Id("WriterId", s.WriterId, 0xFFFF);
+    out.Id("IcQuantity", s.IcQuantity, 0xFFFFFF);
+
+    out.Text(kFileSection, "FileName", source.programPath);
+    PutProgramLines(out, s, source);
+
+    out.Small(kConfigSection, "gConfigType", s.gConfigType);
+    out.Small(kConfigSection, "gDeviceType", s.gDeviceType);
+    out.Small(kConfigSection, "gPinIndex", s.gPinIndex);
+    out.Small(kConfigSection, "gRollingEnable", s.gRollingEnable);
+    out.Wide(kConfigSection, "gRollingStart", s.gRollingStart);
+    out.Wide(kConfigSection, "gRollingStep", s.gRollingStep);
+    out.Wide(kConfigSection, "gRollingEnd", s.gRollingEnd);
+    out.Small(kConfigSection, "gTypeCfg", s.gTypeCfg);
+    for (int i = 0; i < 10; ++i) out.Small(kConfigSection, PinKey('L', i), s.gPinL[i]);
+    for (int i = 0; i < 10; ++i) out.Small(kConfigSection, PinKey('R', i), s.gPinR[i]);
+    out.Wide(kConfigSection, "gCodeSize", s.gCodeSize);
+    out.Wide(kConfigSection, "gHexSize", s.gHexSize);
+    out.Wide(kConfigSection, "gRomSize", s.gRomSize);
+    out.Small(kConfigSection, "gInfoSize", s.gInfoSize);
+    out.Small(kConfigSection, "gPinNum", s.gPinNum);
+    out.Hex(kConfigSection, "gH16_Checksum", s.gH16_Checksum);
+    out.Hex(kConfigSection, "gInfo_Checksum", s.gInfo_Checksum);
+    out.Text(kConfigSection, "gChkProcess",
+             Format("%8d", static_cast<std::int32_t>(s.gChkProcess)));
+    out.Small(kConfigSection, "gPort0", s.gPort0);
+    out.Small(kConfigSection, "gPort1", s.gPort1);
+    out.Small(kConfigSection, "gPort2", s.gPort2);
+    out.Small(kConfigSection, "gOptionCfg", s.gOptionCfg);
+    if (!s.IsVtFamily()) return out.Result();
+    out.Text(kConfigSection, "BL Password", s.BlPasswordText);
+    out.Text(kConfigSection, "OCD Password", s.OcdPasswordText);
+
+    if (!s.gHaveUserData) return out.Result();
+    const std::uint32_t size = s.gUserDataFileSize;
+    // A project that leaves out user data it claims to have would program chips without them.
+    if (!source.userData || source.userData->size() < size)
+        throw ProjectError(Format(texts::kUserDataUnreadable, size));
+    out.Small(kUserDataSection, "gHaveUserData", s.gHaveUserData);
+    out.Small(kUserDataSection, "gUserDataFileSize", size);
+    out.Small(kUserDataSection, "gUserDataAddressStart", s.gUserDataAddressStart);
+    out.Small(kUserDataSection, "gUserDataAddressEnd", s.gUserDataAddressEnd);
+    out.Text(kUserDataSection, "gUserDataName", s.gUserDataName);
+    out.Hex(kUserDataSection, "gUserDataFileChecksum", s.gUserDataFileChecksum);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(source.userData->data());
+    for (std::uint32_t i = 0; i < size / 16; ++i)
+        out.Text(kUserDataSection, "L" + std::to_string(i), HexText(bytes + 16 * i, 16));
+    return out.Result();
+}
+
+std::optional<ProjectContent> ReadProjectFile(std::string_view text, SessionSettings& s) {
+    const IniDocument doc = IniDocument::Parse(text);
+    const Section ic(doc, kIcSection);
+    const Section file(doc, kFileSection);
+    const Section config(doc, kConfigSection);
+
+    s.gDeviceType = config.Byte("gDeviceType", 255);
+    if (s.gDeviceType == 255) return std::nullopt;
+
+    ProjectContent content;
+    content.device = ic.Text("Device", kDeviceChars) + " ";
+    s.ProductName = content.device;
+    const std::string tav = ic.Text("TavCheckSum", kChecksumChars);
+    content.checksum = (tav.empty() ? ic.Text("CheckSum", kChecksumChars) : tav) + " ";
+
+    s.gConfigType = config.Byte("gConfigType", 0);
+    s.gPinIndex = config.Byte("gPinIndex", 255);
+    s.gRollingEnable = config.Byte("gRollingEnable", 0);
+    s.gRollingStart = config.Int("gRollingStart", 0);
+    s.gRollingStep = config.Int("gRollingStep", 0);
+    s.gRollingEnd = config.Int("gRollingEnd", 0);
+    s.gTypeCfg = config.Byte("gTypeCfg", 255);
+    for (int i = 0; i < 10; ++i) s.gPinL[i] = config.Byte(PinKey('L', i), 255);
+    for (int i = 0; i < 10; ++i) s.gPinR[i] = config.Byte(PinKey('R', i), 255);
+    s.gCodeSize = config.Int("gCodeSize", 0);
+    s.gHexSize = config.Int("gHexSize", 0);
+    s.gRomSize = config.Int("gRomSize", 0xFFFF);
+    s.gInfoSize = config.Int("gInfoSize", 255);
+    s.gPinNum = config.Byte("gPinNum", 255);
+    s.gH16_Checksum = config.Int("gH16_Checksum", 0);
+    s.gInfo_Checksum = config.Int("gInfo_Checksum", 0);
+    s.gChkProcess = config.Int("gChkProcess", 0);
+    s.gPort0 = config.Byte("gPort0", 255);
+    s.gPort1 = config.Byte("gPort1", 255);
+    s.gPort2 = config.Byte("gPort2", 255);
+    s.gOptionCfg = config.Byte("gOptionCfg", 255);
+    s.BlPasswordText = config.Text("BL Password", kPasswordChars);
+    s.OcdPasswordText = config.Text("OCD Password", kPasswordChars);
+    s.VtKeyA = KeyFromText(s.BlPasswordText);
+    s.VtKeyB = KeyFromText(s.OcdPasswordText);
+    // The program image has gRomSize bytes: a size no chip has would not fit the address space.
+    if (s.gRomSize > 0x10000) throw ProjectError(Format(kRomSizeInvalid, s.gRomSize));
+
+    const Section user(doc, kUserDataSection);
+    s.gHaveUserData = user.Int("gHaveUserData", 0) != 0 ? 1 : 0;
+    if (s.gHaveUserData) {
+        s.gUserDataFileSize = user.Int("gUserDataFileSize", 0xFFFF);
+        s.gUserDataAddressStart = user.Int("gUserDataAddressStart", 0xFFFF);
+        s.gUserDataAddressEnd = user.Int("gUserDataAddressEnd", 0xFFFF);
+        s.gUserDataName = user.Text("gUserDataName");
+        s.gUserDataFileChecksum = user.Int("gUserDataFileChecksum", 0xFFFFFF);
+        const std::uint32_t lines = s.gUserDataFileSize / 16;
+        // Every line is looked for before the buffer is made, so a size the file does not back
+        // up is refused rather than allocated.
+        std::vector<const std::string*> found;
+        for (std::uint32_t i = 0; i < lines; ++i) {
+            const std::string key = "L" + std::to_string(i);
+            const std::string& line = user.Line(key);
+            if (line.size() < kUserDataLineDigits) user.Short(key);
+            found.push_back(&line);
+        }
+        content.userData.assign(s.gUserDataFileSize, 0xFF);
+        for (std::uint32_t i = 0; i < lines; ++i)
+            DecodeHex(found[i]->data(), 16, content.userData.data() + 16 * i);
+    }
+
+    content.fileName = file.Text("FileName");
+    content.enciphered = s.IsVtFamily() && !(s.gTypeCfg & 0x02);
+    const std::string prefix = content.enciphered ? "E" : "L";
+    for (std::size_t i = 0;; ++i) {
+        const std::string key = prefix + std::to_string(i);
+        const std::string& line = file.Line(key);
+        if (line == kEndRecord) break;
+        try {
+            ParseRecord(line, i + 1, content.enciphered);
+        } catch (const RecordError&) {
+            file.Short(key);
+        }
+        content.programLines.push_back(line);
+    }
+    return content;
+}
+
+std::optional<std::string> StoredFileName(std::string_view stored) {
+    const std::size_t cut = stored.find_last_of("\\/");
+    const std::string_view name = cut == std::string_view::npos ? stored : stored.substr(cut + 1);
+    if (name.empty() || name == "." || name == "..") return std::nullopt;
+    // What no file system of either platform takes in a name.
+    const auto forbidden = [](unsigned char c) {
+        return c < 0x20 || c == 0x7F || std::string_view("<>:\"|?*").find(static_cast<char>(c)) !=
+                                            std::string_view::npos;
+    };
+    if (std::any_of(name.begin(), name.end(), [&](char c) { return forbidden(c); }))
+        return std::nullopt;
+    return std::string(name);
+}
+
+}  // namespace tav

@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "support/cli_run.h"
+#include "support/temp_dir.h"
+
+namespace tav {
+namespace {
+
+int PassLines(const std::filesystem::path& logFolder) {
+    int count = 0;
+    for (const auto& e : std::filesystem::directory_iterator(logFolder)) {
+        std::istringstream in(test::ReadFile(e.path()));
+        for (std::string line; std::getline(in, line);)
+            count += line.find("\tPass\t") != std::string::npos;
+    }
+    return count;
+}
+
+TEST(CliProject, ASavedProjectStartsProductionInANewSession) {
+    test::TempDir dir;
+    test::WriteFile(dir / "p.h16", ":04C000000102030432\r\n:00000001FF\r\n");
+    const std::string tav = (dir / "p.Tav").string();
+    test::CliRun run = test::RunOnSim(
+        dir, {"type=KR3579,LQ032", "load=" + (dir / "p.h16").string(), "project-save=" + tav});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(tav + " saved\n"), std::string::npos) << run.out;
+
+    test::TempDir fresh;
+    run = test::RunOnSim(fresh, {"project-load=" + tav, "download", "auto=2"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("Code Size is 16 KB\n"), std::string::npos) << run.out;
+    EXPECT_EQ(PassLines(fresh / "Log"), 2);
+    EXPECT_EQ(test::ReadFile(fresh / "User" / "p.h16"),
+              ":04C000000102030432\r\n:00000001FF");
+}
+
+TEST(CliProject, FailedStepsAndSecretValues) {
+    test::TempDir dir;
+    const struct {
+        std::vector<std::string> steps;
+        const char* failed;  // the step as the failure line names it
+    } cases[] = {
+        {{"project-load=" + (dir / "missing.Tav").string()}, nullptr},
+        {{"project-save="}, "project-save="},
+        {{"service=4943"}, "service=..."},
+    };
+    for (const auto& c : cases) {
+        const test::CliRun run = test::RunOnSim(dir, c.steps);
+        EXPECT_EQ(run.status, 1) << c.steps[0];
+        const std::string named = c.failed ? c.failed : c.steps[0];
+        EXPECT_NE(run.err.find("step failed: " + named + "\n"), std::string::npos) << run.err;
+    }
+    // The service codes and passwords never show in what the tool prints.
+    const test::CliRun run = test::RunOnSim(dir, {"service=4943:Tav530417"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ((run.out + run.err).find("Tav530417"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tav
