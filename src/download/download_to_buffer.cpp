@@ -6,6 +6,7 @@
 #include "app/main_dlg.h"
 #include "app/texts.h"
 #include "common/cformat.h"
+#include "image/program_checksums.h"
 #include "link/link_texts.h"
 #include "link/writer_operation.h"
 #include "production/process_selection.h"
@@ -70,16 +71,7 @@ void ReportChecksums(CMainDlg& main, bool rolling) {
         main.AddMessageLine("The checksum of user data is 0x" + sum + ".");
         return;
     }
-    if (s.gDeviceType == 28 && s.gHaveUserData) {
-        main.AddMessageLine(Format("Tav checksum=0x%.6X",
-                                   s.gH16_Checksum + s.gInfo_Checksum + s.gUserDataFileChecksum));
-        main.AddMessageLine(Format("(H16 checksum=0x%.6X, user data checksum= 0x%.6X)",
-                                   s.gH16_Checksum, s.gUserDataFileChecksum));
-    } else {
-        main.AddMessageLine(
-            Format("H16 checksum=0x%.6X,   Info checksum=0x%.6X,   Tav checksum=0x%.6X",
-                   s.gH16_Checksum, s.gInfo_Checksum, s.gH16_Checksum + s.gInfo_Checksum));
-    }
+    for (const std::string& line : ChecksumLines(s)) main.AddMessageLine(line);
     if (rolling)
         main.AddMessageLine(
             Format("Rolling Start=%u(0x%X),  Increase Step=%u(0x%X),   Rolling End=%u(0x%X)",

@@ -188,17 +188,10 @@ class ProgramLoad {
         }
         if (s_.OnlyProgramUserData) {
             main_.SetText(kTavChecksum, Format("%.6X", s_.gUserDataFileChecksum));
-        } else if (s_.gDeviceType == kCompressedUserDataType && s_.gHaveUserData) {
-            const std::uint32_t total =
-                s_.gH16_Checksum + s_.gUserDataFileChecksum + s_.gInfo_Checksum;
-            main_.AddMessageLine(Format("Tav checksum=0x%.6X", total));
-            main_.AddMessageLine(Format("(H16 checksum=0x%.6X, user data checksum= 0x%.6X)",
-                                        s_.gH16_Checksum, s_.gUserDataFileChecksum));
-            main_.SetText(kTavChecksum, Format("%.6X", total));
         } else {
-            main_.AddMessageLine(
-                Format("H16 checksum=0x%.6X,   Info checksum=0x%.6X,   Tav checksum=0x%.6X",
-                       s_.gH16_Checksum, s_.gInfo_Checksum, s_.gH16_Checksum + s_.gInfo_Checksum));
+            for (const std::string& line : ChecksumLines(s_)) main_.AddMessageLine(line);
+            if (s_.gDeviceType == kCompressedUserDataType && s_.gHaveUserData)
+                main_.SetText(kTavChecksum, Format("%.6X", s_.TotalChecksum()));
         }
         main_.AddMessageLine(texts::kStep3);
         s_.StepState = 2;

@@ -5,7 +5,9 @@
 #include "app/service_settings.h"
 #include "app/texts.h"
 #include "common/cformat.h"
+#include "image/program_checksums.h"
 #include "image/type_groups.h"
+#include "production/process_selection.h"
 #include "project/project_file.h"
 
 namespace tav {
@@ -22,9 +24,8 @@ constexpr int kAllTools[] = {m::kConfiguration, m::kTxBoard, m::kRxBoard, m::kTe
                              m::kRunCont,       m::kSwReset, m::kConvert};
 constexpr int kHiddenTools[] = {m::kConfiguration, m::kTxBoard, m::kRxBoard, m::kTestMode,
                                 m::kTxInfo,        m::kRxInfo,  m::kReadOtp};
-constexpr int kServiceTools[] = {m::kTxBoard, m::kRxBoard, m::kTestMode,
-                                 m::kTxInfo,  m::kRxInfo,  m::kReadOtp,
-                                 m::kTrial,   m::kRunCont, m::kSwReset};
+constexpr int kServiceTools[] = {m::kTxBoard, m::kRxBoard, m::kTestMode, m::kTxInfo, m::kRxInfo,
+                                 m::kReadOtp, m::kTrial,   m::kRunCont,  m::kSwReset};
 
 // The code size line shows the code memory size for the record-image types (type 29 aside, as
 // it always has) and the stored code size for every other type.
@@ -172,18 +173,14 @@ void CPrj::ApplyServicePassword() {
 
 void CPrj::ApplyLoadedProject() {
     using namespace main_ids;
-    const struct {
-        int id;
-        std::uint32_t bit;
-    } boxes[] = {{kChkErase, 0x01},  {kChkBlank, 0x02},   {kChkProgram, 0x04},
-                 {kChkVerify, 0x08}, {kChkRolling, 0x10}, {kChkProtect, 0x20}};
-    for (const auto& box : boxes) main_.SetChecked(box.id, false);
-    for (const auto& box : boxes) {
-        if (!(s_.gChkProcess & box.bit)) continue;
+    const int boxes[] = {kChkErase, kChkBlank, kChkProgram, kChkVerify, kChkRolling, kChkProtect};
+    for (int id : boxes) main_.SetChecked(id, false);
+    for (int id : boxes) {
+        if (!(s_.gChkProcess & ProcessBitOfBox(id))) continue;
         // Type 0 has no blank check.
-        if (box.id == kChkBlank && s_.gDeviceType == 0) continue;
-        if (box.id == kChkErase) main_.Enable(kChkErase, true);
-        main_.SetChecked(box.id, true);
+        if (id == kChkBlank && s_.gDeviceType == 0) continue;
+        if (id == kChkErase) main_.Enable(kChkErase, true);
+        main_.SetChecked(id, true);
     }
 
     main_.SetText(kFileName, std::string(47, ' '));
@@ -196,16 +193,7 @@ void CPrj::ApplyLoadedProject() {
 
     const std::uint32_t size = UsesRomSizeForCodeSize(s_.gDeviceType) ? s_.gRomSize : s_.gCodeSize;
     main_.AddMessageLine(Format(project_texts::kCodeSize, static_cast<int>(size / 1024)));
-    if (s_.gDeviceType == 28 && s_.gHaveUserData) {
-        main_.AddMessageLine(Format("Tav checksum=0x%.6X",
-                                    s_.gH16_Checksum + s_.gInfo_Checksum + s_.gUserDataFileChecksum));
-        main_.AddMessageLine(Format("(H16 checksum=0x%.6X, user data checksum= 0x%.6X)",
-                                    s_.gH16_Checksum, s_.gUserDataFileChecksum));
-    } else {
-        main_.AddMessageLine(
-            Format("H16 checksum=0x%.6X,   Info checksum=0x%.6X,   Tav checksum=0x%.6X",
-                   s_.gH16_Checksum, s_.gInfo_Checksum, s_.gH16_Checksum + s_.gInfo_Checksum));
-    }
+    for (const std::string& line : ChecksumLines(s_)) main_.AddMessageLine(line);
     main_.AddMessageLine(texts::kStep3);
     s_.StepState = 2;
     s_.TypeDialogMark = 0xEE;

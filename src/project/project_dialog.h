@@ -38,11 +38,11 @@ inline constexpr char kCodeSize[] = "Code Size is %d KB";
 // The access codes and service passwords, read from the service settings (the values every
 // Writer has answered to).  Compared exactly, never shown or logged.
 struct ServiceCodes {
-    std::string showPassword;   // typed as the file name, then Tav Load: shows the password edit
-    std::string hidePassword;   // ... hides it
-    std::string showAll;        // typed as the password, then OK: every engineering control
-    std::string hideTools;      // hides the tools and CONFIGURATION
-    std::string showTools;      // every tool but CONFIGURATION and Convert
+    std::string showPassword;  // typed as the file name, then Tav Load: shows the password edit
+    std::string hidePassword;  // ... hides it
+    std::string showAll;       // typed as the password, then OK: every engineering control
+    std::string hideTools;     // hides the tools and CONFIGURATION
+    std::string showTools;     // every tool but CONFIGURATION and Convert
     std::string showConfiguration;
     static ServiceCodes Read(const std::string& baseFolder);
 };

@@ -331,8 +331,8 @@ std::optional<std::string> StoredFileName(std::string_view stored) {
     if (name.empty() || name == "." || name == "..") return std::nullopt;
     // What no file system of either platform takes in a name.
     const auto forbidden = [](unsigned char c) {
-        return c < 0x20 || c == 0x7F || std::string_view("<>:\"|?*").find(static_cast<char>(c)) !=
-                                            std::string_view::npos;
+        return c < 0x20 || c == 0x7F ||
+               std::string_view("<>:\"|?*").find(static_cast<char>(c)) != std::string_view::npos;
     };
     if (std::any_of(name.begin(), name.end(), [&](char c) { return forbidden(c); }))
         return std::nullopt;

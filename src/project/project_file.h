@@ -39,9 +39,9 @@ std::string ProjectFileText(const SessionSettings& settings, const ProjectSource
 
 // What a load takes from a project file besides the settings.
 struct ProjectContent {
-    std::string device;    // "Device" followed by one blank
-    std::string checksum;  // "TavCheckSum" (or "CheckSum") followed by one blank
-    std::string fileName;  // "FileName" as stored
+    std::string device;                     // "Device" followed by one blank
+    std::string checksum;                   // "TavCheckSum" (or "CheckSum") followed by one blank
+    std::string fileName;                   // "FileName" as stored
     bool enciphered = false;                // "E" lines: one enciphered record each
     std::vector<std::string> programLines;  // the stored lines before the end record
     std::vector<std::uint8_t> userData;     // gUserDataFileSize bytes when gHaveUserData

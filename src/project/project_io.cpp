@@ -12,6 +12,7 @@
 #include "image/image_texts.h"
 #include "image/program_images.h"
 #include "image/transfer_images.h"
+#include "production/process_selection.h"
 #include "project/project_file.h"
 
 namespace tav {
@@ -118,9 +119,9 @@ class ProjectLoad {
         const std::filesystem::path user = main_.UserPath();
         if (userDataName) {
             s_.gUserDataName = (user / *userDataName).string();
-            WriteFile(s_.gUserDataName, std::string_view(reinterpret_cast<const char*>(
-                                                              content.userData.data()),
-                                                          content.userData.size()));
+            WriteFile(s_.gUserDataName,
+                      std::string_view(reinterpret_cast<const char*>(content.userData.data()),
+                                       content.userData.size()));
         }
         if (s_.gDeviceType == 2 && s_.gPinR[9] == 0 &&
             (s_.gPinIndex == 3 || s_.gPinIndex == 5 || s_.gPinIndex == 6)) {
@@ -183,14 +184,7 @@ bool SaveProject(CMainDlg& main, const std::string& path) {
     }
 
     // The process selection as the boxes show it now; "Run Cont" is never stored.
-    const struct {
-        int id;
-        std::uint32_t bit;
-    } boxes[] = {{kChkErase, 0x01},  {kChkBlank, 0x02},   {kChkProgram, 0x04},
-                 {kChkVerify, 0x08}, {kChkRolling, 0x10}, {kChkProtect, 0x20}};
-    s.gChkProcess = 0;
-    for (const auto& box : boxes)
-        if (main.Checked(box.id)) s.gChkProcess |= box.bit;
+    s.gChkProcess = SelectionFromBoxes(main, false);
     s.gConfigType = 3;
 
     std::string content;

@@ -32,8 +32,7 @@ TEST(CliProject, ASavedProjectStartsProductionInANewSession) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("Code Size is 16 KB\n"), std::string::npos) << run.out;
     EXPECT_EQ(PassLines(fresh / "Log"), 2);
-    EXPECT_EQ(test::ReadFile(fresh / "User" / "p.h16"),
-              ":04C000000102030432\r\n:00000001FF");
+    EXPECT_EQ(test::ReadFile(fresh / "User" / "p.h16"), ":04C000000102030432\r\n:00000001FF");
 }
 
 TEST(CliProject, FailedStepsAndSecretValues) {

@@ -54,7 +54,8 @@ TEST(ProjectView, TheDialogShowsTheProjectBeforeAndAfterALoad) {
 
     // A set-up saved as a project, then a fresh start of the main window's texts.
     op.scripts[type_ids::kTemplate] = [](WindowModel& d) {
-        for (auto [id, text] : {std::pair{type_ids::kIcType, "KR3579"}, {type_ids::kPackage, "LQ032"}}) {
+        for (auto [id, text] :
+             {std::pair{type_ids::kIcType, "KR3579"}, {type_ids::kPackage, "LQ032"}}) {
             const auto& entries = d.Ctl(id).entries;
             for (std::size_t i = 0; i < entries.size(); ++i)
                 if (entries[i] == text) d.Select(id, static_cast<int>(i));
@@ -69,7 +70,9 @@ TEST(ProjectView, TheDialogShowsTheProjectBeforeAndAfterALoad) {
     op.scripts[kTemplate] = [](WindowModel& d) { d.Click(kTavSave); };
     model.Click(main_ids::kProject);
     ASSERT_TRUE(std::filesystem::exists(dir / "p.Tav"));
-    for (int id : {main_ids::kFileName, main_ids::kTavChecksum}) model.SetText(id, "");
+    // The dialog as a fresh start shows it: no program, device or checksum yet.
+    for (int id : {main_ids::kFileName, main_ids::kChecksumDetail, main_ids::kTavChecksum})
+        model.SetText(id, "");
 
     CPrj project(model);
     gui::ModelDialog dialog(project, dir.Path(), &window);
@@ -79,7 +82,7 @@ TEST(ProjectView, TheDialogShowsTheProjectBeforeAndAfterALoad) {
     const gui::ModelView& view = *dialog.View();
     auto label = [&](int id) { return qobject_cast<QLabel*>(view.WidgetFor(id))->text(); };
     EXPECT_EQ(label(kChecksumLabel), "Tav CheckSum :");
-    EXPECT_EQ(label(kDevice), "KR3579LQ032");
+    EXPECT_EQ(label(kDevice), "");
     EXPECT_FALSE(view.WidgetFor(kPassword)->isVisible());
     grab(dialog, "1_project_dialog_before_load");
 
@@ -90,6 +93,7 @@ TEST(ProjectView, TheDialogShowsTheProjectBeforeAndAfterALoad) {
     EXPECT_TRUE(password->isVisible());
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
 
+    project.Type(kProjectPath, "");
     op.files.push_back((dir / "p.Tav").string());
     project.Click(kTavLoad);
     ASSERT_TRUE(project.Loaded());

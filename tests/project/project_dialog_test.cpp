@@ -1,11 +1,12 @@
 // The project dialog as the operator drives it from the Project button: the access codes and
 // service passwords, Tav Save, Tav Load, OK and Cancel, and what the main window shows after.
+#include "project/project_dialog.h"
+
 #include <gtest/gtest.h>
 
 #include "app/control_ids.h"
 #include "app/service_settings.h"
 #include "image/h16_fixture.h"
-#include "project/project_dialog.h"
 #include "support/main_window_fixture.h"
 
 namespace tav {
@@ -42,8 +43,8 @@ class ProjectDialogTest : public ::testing::Test, public test::MainWindowFixture
     std::string WriteProject(int type, std::uint32_t processes, int rolling = 0) {
         const std::string text =
             "[IC Information]\r\nDevice=KR3579LQ032\r\nTavCheckSum=0x00BEBC\r\n"
-            "[File Information]\r\nFileName=p.h16\r\nL0=" + Rec(0xC000, {1, 2}) +
-            "\r\nL1=:00000001FF\r\n[Config]\r\n" +
+            "[File Information]\r\nFileName=p.h16\r\nL0=" +
+            Rec(0xC000, {1, 2}) + "\r\nL1=:00000001FF\r\n[Config]\r\n" +
             Format("gDeviceType=%d\r\ngChkProcess=%u\r\ngRollingEnable=%d\r\n", type, processes,
                    rolling) +
             "gRomSize=16384\r\ngCodeSize=16384\r\ngH16_Checksum=0xABCD\r\n"
@@ -97,9 +98,10 @@ TEST_F(ProjectDialogTest, ServicePasswordsShowAndHideTheEngineeringControls) {
         {"Tav530492", all, {m::kTrial, m::kRunCont, m::kSwReset, m::kConvert}},
         {"Tav@275", {}, tools},
         {"Tav@6043", {}, {m::kConfiguration}},
-        {"Tav@6043", tools, {m::kConfiguration, m::kTxBoard, m::kRxBoard, m::kTestMode,
-                             m::kTxInfo, m::kRxInfo, m::kReadOtp, m::kTrial, m::kRunCont,
-                             m::kSwReset}},
+        {"Tav@6043",
+         tools,
+         {m::kConfiguration, m::kTxBoard, m::kRxBoard, m::kTestMode, m::kTxInfo, m::kRxInfo,
+          m::kReadOtp, m::kTrial, m::kRunCont, m::kSwReset}},
         // Compared exactly: case and length count; a wrong password does nothing.
         {"tav530417", {}, {}},
         {"Tav530417 ", {}, {}},
@@ -225,9 +227,9 @@ TEST_F(ProjectDialogTest, TypeZeroLeavesBlankCheckClearAndRollingCodeRaisesTheAl
     EXPECT_FALSE(main.Checked(m::kChkBlank));
     EXPECT_FALSE(main.Checked(m::kChkProgram));
     EXPECT_TRUE(main.Checked(m::kChkRolling));
-    EXPECT_EQ(op.messages, std::vector<std::string>{
-                               "Alarm!! \nThe stored setting of Rolling Code may need to "
-                               "change,\nPlease confirm the value of Rolling Code !"});
+    EXPECT_EQ(op.messages,
+              std::vector<std::string>{"Alarm!! \nThe stored setting of Rolling Code may need to "
+                                       "change,\nPlease confirm the value of Rolling Code !"});
     EXPECT_EQ(settings.ProjectLoaded, 1);
 }
 

@@ -1,5 +1,7 @@
 // Tav Save and Tav Load on the file level: the bytes a save writes, what a load reads back and
 // recreates in User, and the refusals of both.
+#include "project/project_file.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,7 +11,6 @@
 #include "common/hex_text.h"
 #include "image/block_cipher.h"
 #include "image/h16_fixture.h"
-#include "project/project_file.h"
 #include "support/main_window_fixture.h"
 
 namespace tav {
@@ -111,7 +112,9 @@ TEST_F(ProjectFileTest, SavedBytesEqualTheFileWorkedOutByHand) {
         "WriterId=   0\r\n"
         "IcQuantity=  12\r\n"
         "[File Information]\r\n"
-        "FileName=" + (dir / "p.h16").string() + "\r\n"
+        "FileName=" +
+        (dir / "p.h16").string() +
+        "\r\n"
         "L0=:03C00000AABBCC0C\r\n"
         "L1=:00000001FF\r\n"
         "[Config]\r\n"
@@ -122,7 +125,8 @@ TEST_F(ProjectFileTest, SavedBytesEqualTheFileWorkedOutByHand) {
         "gRollingStart=   100\r\n"
         "gRollingStep=     1\r\n"
         "gRollingEnd=   -16\r\n"
-        "gTypeCfg= 239\r\n" + pins +
+        "gTypeCfg= 239\r\n" +
+        pins +
         "gCodeSize= 16384\r\n"
         "gHexSize= 65535\r\n"
         "gRomSize= 16384\r\n"
@@ -212,7 +216,8 @@ TEST_F(ProjectFileTest, UserDataAreStoredInLinesOf16Bytes) {
     EXPECT_EQ(text.substr(text.find("[User Data Information]")),
               "[User Data Information]\r\ngHaveUserData=   1\r\ngUserDataFileSize=  40\r\n"
               "gUserDataAddressStart=8192\r\ngUserDataAddressEnd=8703\r\n"
-              "gUserDataName=" + settings.gUserDataName +
+              "gUserDataName=" +
+                  settings.gUserDataName +
                   "\r\ngUserDataFileChecksum=0x00BEEF\r\n"
                   "L0=000102030405060708090A0B0C0D0E0F\r\nL1=101112131415161718191A1B1C1D1E1F\r\n");
 }
@@ -251,7 +256,8 @@ TEST_F(ProjectFileTest, AFailedSaveLeavesTheEarlierFileWhole) {
     EXPECT_EQ(test::ReadFile(dir / "p.Tav"), earlier);
     // No temporary file is left beside it.
     int files = 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir.Path())) files += e.is_regular_file();
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+        files += e.is_regular_file();
     EXPECT_EQ(files, 3);  // p.h16, p.Tav, u.bin
 }
 
@@ -271,7 +277,8 @@ TEST_F(ProjectFileTest, LoadMergesTheLinesAndRecreatesTheProgram) {
     for (int i = 0; i < 20; ++i) {
         const Bytes data = test::Run(16, static_cast<std::uint8_t>(16 * i));
         all.insert(all.end(), data.begin(), data.end());
-        lines += Format("L%d=", i) + Rec(static_cast<std::uint16_t>(0xC000 + 16 * i), data) + "\r\n";
+        lines +=
+            Format("L%d=", i) + Rec(static_cast<std::uint16_t>(0xC000 + 16 * i), data) + "\r\n";
     }
     lines += "L20=:00000001FF\r\n";
     settings.StepState = 3;
@@ -279,8 +286,7 @@ TEST_F(ProjectFileTest, LoadMergesTheLinesAndRecreatesTheProgram) {
     ASSERT_TRUE(texts) << Messages();
     EXPECT_TRUE(op.messages.empty()) << Messages();
     const std::string merged = Rec(0xC000, Bytes(all.begin(), all.begin() + 240)) + "\r\n" +
-                               Rec(0xC0F0, Bytes(all.begin() + 240, all.end())) +
-                               "\r\n:00000001FF";
+                               Rec(0xC0F0, Bytes(all.begin() + 240, all.end())) + "\r\n:00000001FF";
     EXPECT_EQ(texts->programPath, (dir / "User" / "p.h16").string());
     EXPECT_EQ(test::ReadFile(dir / "User" / "p.h16"), merged);
     EXPECT_EQ(test::ReadFile(dir / "User" / "newH16_20261213093015.h16"), merged);
@@ -370,9 +376,9 @@ TEST_F(ProjectFileTest, StoredNamesNeverLeaveUser) {
         const char* stored;
         const char* made;  // nullptr: refused
     } cases[] = {
-        {"..\\..\\x.h16", "x.h16"}, {"/etc/x", "x"},  {"C:\\a\\b/p.h16", "p.h16"},
-        {"p.h16", "p.h16"},         {"..", nullptr},  {"a\\.", nullptr},
-        {"dir\\", nullptr},         {"", nullptr},    {"a:b.h16", nullptr},
+        {"..\\..\\x.h16", "x.h16"}, {"/etc/x", "x"},     {"C:\\a\\b/p.h16", "p.h16"},
+        {"p.h16", "p.h16"},         {"..", nullptr},     {"a\\.", nullptr},
+        {"dir\\", nullptr},         {"", nullptr},       {"a:b.h16", nullptr},
         {"a\x01.h16", nullptr},     {"a?.h16", nullptr},
     };
     for (const auto& c : cases) {
@@ -385,7 +391,9 @@ TEST_F(ProjectFileTest, StoredNamesNeverLeaveUser) {
     // A whole load with such names writes only inside User.
     const std::string project =
         "[IC Information]\r\nDevice=VT8372\r\n[File Information]\r\nFileName=..\\..\\x.h16\r\n"
-        "L0=" + Rec(0xC000, {1}) + "\r\nL1=:00000001FF\r\n[Config]\r\ngDeviceType=27\r\n"
+        "L0=" +
+        Rec(0xC000, {1}) +
+        "\r\nL1=:00000001FF\r\n[Config]\r\ngDeviceType=27\r\n"
         "gRomSize=65536\r\n[User Data Information]\r\ngHaveUserData=1\r\ngUserDataFileSize=16\r\n"
         "gUserDataAddressStart=8192\r\ngUserDataName=/etc/u\r\n"
         "L0=000102030405060708090A0B0C0D0E0F\r\n";
@@ -398,8 +406,8 @@ TEST_F(ProjectFileTest, StoredNamesNeverLeaveUser) {
 
 TEST_F(ProjectFileTest, BytesOutsideTheImageGoOnlyWhereALoadPutsThem) {
     // KR3579: a record in the rolling-code area 0x7E80 reaches the segment image only.
-    const auto texts = Load(KrProject("L0=" + Rec(0x7E80, {0x11, 0x22}) + "\r\nL1=" +
-                                      Rec(0xC000, {0x33}) + "\r\nL2=:00000001FF\r\n"));
+    const auto texts = Load(KrProject("L0=" + Rec(0x7E80, {0x11, 0x22}) +
+                                      "\r\nL1=" + Rec(0xC000, {0x33}) + "\r\nL2=:00000001FF\r\n"));
     ASSERT_TRUE(texts) << Messages();
     EXPECT_TRUE(op.messages.empty()) << Messages();
     const Bytes image = test::ReadBytes(dir / "User" / "iH16.BIN");

@@ -119,8 +119,8 @@ TEST(ProjectRoundTrip, AFreshSessionDownloadsWhatTheFirstOneDid) {
         {"KR35XX segment image, a record in the rolling-code area",
          [](Session& s) { TypeKr(s, "KR3579", "LQ032"); },
          H16({Rec(0x7E80, {0x11, 0x22, 0x33}), sixteen[0], sixteen[1], sixteen[5]}), "p.h16"},
-        {"record image with the password search", [](Session& s) { TypeKr(s, "KR3548", "28 pins"); },
-         H16(withPassword), "p.h16"},
+        {"record image with the password search",
+         [](Session& s) { TypeKr(s, "KR3548", "28 pins"); }, H16(withPassword), "p.h16"},
         {"VT plain",
          [](Session& s) {
              s.op.scripts[type_ids::kTemplate] = [](WindowModel& d) {
