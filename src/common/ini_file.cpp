@@ -17,11 +17,23 @@ std::string_view Trim(std::string_view s) {
 }
 
 bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) ==
                       std::tolower(static_cast<unsigned char>(y));
            });
+}
+
+std::string Lower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+std::string KeyName(std::string_view section, std::string_view key) {
+    std::string name = Lower(section);
+    name += '\n';
+    name += Lower(key);
+    return name;
 }
 
 // For a "key=value" line: the key, trimmed.
@@ -82,14 +94,36 @@ IniDocument IniDocument::Load(const std::filesystem::path& path) {
     return Parse(content.str());
 }
 
-int IniDocument::FindKey(std::string_view section, std::string_view key) const {
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        const Line& line = lines_[i];
-        if (line.header || !SameName(line.section, section)) continue;
-        const auto name = KeyOf(line.text);
-        if (name && SameName(*name, key)) return static_cast<int>(i);
+void IniDocument::IndexLine(std::size_t i) const {
+    const Line& line = lines_[i];
+    if (line.header) {
+        headers_.try_emplace(Lower(line.section), static_cast<int>(i));
+        lastHeader_ = static_cast<int>(i);
+    } else if (const auto name = KeyOf(line.text)) {
+        // The first of a repeated key is the one the profile functions find.
+        keys_.try_emplace(KeyName(line.section, *name), static_cast<int>(i));
     }
-    return -1;
+}
+
+void IniDocument::BuildIndex() const {
+    if (indexed_) return;
+    keys_.clear();
+    headers_.clear();
+    lastHeader_ = -1;
+    for (std::size_t i = 0; i < lines_.size(); ++i) IndexLine(i);
+    indexed_ = true;
+}
+
+int IniDocument::FindKey(std::string_view section, std::string_view key) const {
+    BuildIndex();
+    const auto it = keys_.find(KeyName(section, key));
+    return it == keys_.end() ? -1 : it->second;
+}
+
+int IniDocument::FindHeader(std::string_view section) const {
+    BuildIndex();
+    const auto it = headers_.find(Lower(section));
+    return it == headers_.end() ? -1 : it->second;
 }
 
 std::optional<std::string> IniDocument::Get(std::string_view section, std::string_view key) const {
@@ -117,19 +151,6 @@ std::vector<std::string> IniDocument::Keys(std::string_view section) const {
     return keys;
 }
 
-std::unordered_map<std::string, std::string> IniDocument::Values(std::string_view section) const {
-    std::unordered_map<std::string, std::string> values;
-    for (const Line& line : lines_) {
-        if (line.header || !SameName(line.section, section)) continue;
-        const auto name = KeyOf(line.text);
-        if (!name) continue;
-        std::string key(*name);
-        for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        values.try_emplace(std::move(key), ValueOf(line.text));
-    }
-    return values;
-}
-
 void IniDocument::Set(std::string_view section, std::string_view key, std::string_view value) {
     std::string text;
     text.reserve(key.size() + value.size() + 1);
@@ -139,32 +160,46 @@ void IniDocument::Set(std::string_view section, std::string_view key, std::strin
         lines_[static_cast<std::size_t>(found)].text = std::move(text);
         return;
     }
-    // Append after the last key line of the section (blank lines after it stay after it).
-    int header = -1;
-    for (std::size_t i = 0; i < lines_.size(); ++i)
-        if (lines_[i].header && SameName(lines_[i].section, section)) {
-            header = static_cast<int>(i);
-            break;
-        }
+    const int header = FindHeader(section);
     if (header < 0) {
         std::string headerText;
         headerText.reserve(section.size() + 2);
         headerText.append(1, '[').append(section).append(1, ']');
         lines_.push_back(Line{std::move(headerText), std::string(section), true});
+        IndexLine(lines_.size() - 1);
         lines_.push_back(Line{std::move(text), std::string(section), false});
+        IndexLine(lines_.size() - 1);
         return;
     }
-    std::size_t insertAt = static_cast<std::size_t>(header) + 1;
-    for (std::size_t i = insertAt; i < lines_.size() && !lines_[i].header; ++i)
-        if (!Trim(lines_[i].text).empty()) insertAt = i + 1;
+    // Append after the last key line of the section (blank lines after it stay after it).
+    std::size_t insertAt;
+    if (header == lastHeader_) {
+        // The last section runs to the end of the file: look back over its trailing blanks.
+        insertAt = lines_.size();
+        while (insertAt > static_cast<std::size_t>(header) + 1 &&
+               Trim(lines_[insertAt - 1].text).empty())
+            --insertAt;
+    } else {
+        insertAt = static_cast<std::size_t>(header) + 1;
+        for (std::size_t i = insertAt; i < lines_.size() && !lines_[i].header; ++i)
+            if (!Trim(lines_[i].text).empty()) insertAt = i + 1;
+    }
+    const std::string name = lines_[static_cast<std::size_t>(header)].section;
+    if (insertAt == lines_.size()) {
+        lines_.push_back(Line{std::move(text), name, false});
+        IndexLine(lines_.size() - 1);
+        return;
+    }
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt),
-                  Line{std::move(text), lines_[static_cast<std::size_t>(header)].section, false});
+                  Line{std::move(text), name, false});
+    indexed_ = false;
 }
 
 bool IniDocument::Remove(std::string_view section, std::string_view key) {
     const int found = FindKey(section, key);
     if (found < 0) return false;
     lines_.erase(lines_.begin() + found);
+    indexed_ = false;
     return true;
 }
 
@@ -209,11 +244,11 @@ std::uint32_t ProfileIntFromText(std::string_view text) {
     std::uint32_t value = 0;
     if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
         for (i += 2; i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])); ++i)
-            value = value * 16u + (std::isdigit(static_cast<unsigned char>(text[i]))
-                                       ? static_cast<std::uint32_t>(text[i] - '0')
-                                       : static_cast<std::uint32_t>(
-                                             std::tolower(static_cast<unsigned char>(text[i])) -
-                                             'a' + 10));
+            value = value * 16u +
+                    (std::isdigit(static_cast<unsigned char>(text[i]))
+                         ? static_cast<std::uint32_t>(text[i] - '0')
+                         : static_cast<std::uint32_t>(
+                               std::tolower(static_cast<unsigned char>(text[i])) - 'a' + 10));
     } else {
         for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
             value = value * 10u + static_cast<std::uint32_t>(text[i] - '0');

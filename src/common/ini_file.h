@@ -20,7 +20,7 @@ namespace tav {
 
 // An INI file held in memory, for reading or writing many keys at once.
 class IniDocument {
-public:
+  public:
     IniDocument() = default;
     // Parses text; CR LF and LF both end lines.
     static IniDocument Parse(std::string_view text);
@@ -36,23 +36,30 @@ public:
     bool HasSection(std::string_view section) const;
     // Key names of a section in file order.
     std::vector<std::string> Keys(std::string_view section) const;
-    // Every key of a section with its value, as Get reads it, for reading many keys at once:
-    // the names are in lower case and the first of a repeated key wins.
-    std::unordered_map<std::string, std::string> Values(std::string_view section) const;
 
     // The text with CR LF line ends.
     std::string Text() const;
     // Writes the file; false when it cannot be written.
     bool Save(const std::filesystem::path& path) const;
 
-private:
+  private:
     struct Line {
         std::string text;     // the raw line without its line end
         std::string section;  // for a section header: its name; else the section it belongs to
         bool header = false;
     };
     int FindKey(std::string_view section, std::string_view key) const;
+    int FindHeader(std::string_view section) const;
+    // Where each key and each section's first header stand, so that a file of thousands of
+    // keys is read and written in one pass.  Built on first use; appending at the end keeps
+    // it, any other change of the line order drops it.
+    void BuildIndex() const;
+    void IndexLine(std::size_t i) const;
     std::vector<Line> lines_;
+    mutable bool indexed_ = false;
+    mutable std::unordered_map<std::string, int> keys_;     // "section\nkey", lower case
+    mutable std::unordered_map<std::string, int> headers_;  // section, lower case
+    mutable int lastHeader_ = -1;
 };
 
 // The same semantics, one call per key, as the program files use them.

@@ -3,7 +3,6 @@
 #include "project/project_file.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "common/cformat.h"
 #include "common/hex_text.h"
@@ -122,40 +121,32 @@ void PutProgramLines(Writer& out, const SessionSettings& s, const ProjectSource&
 // Reads keys of one section with the profile functions' rules.
 class Section {
   public:
-    Section(const IniDocument& doc, const char* name) : name_(name), values_(doc.Values(name)) {}
+    Section(const IniDocument& doc, const char* name) : doc_(doc), name_(name) {}
 
-    const std::string* Find(const std::string& key) const {
-        std::string lower = key;
-        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        const auto it = values_.find(lower);
-        return it == values_.end() ? nullptr : &it->second;
-    }
     // A missing key or an empty value gives the fallback.
     std::uint32_t Int(const std::string& key, std::uint32_t fallback) const {
-        const std::string* value = Find(key);
+        const std::optional<std::string> value = doc_.Get(name_, key);
         return value && !value->empty() ? ProfileIntFromText(*value) : fallback;
     }
     std::uint8_t Byte(const std::string& key, std::uint8_t fallback) const {
         return static_cast<std::uint8_t>(Int(key, fallback));
     }
     std::string Text(const std::string& key, std::size_t maxChars = std::string::npos) const {
-        const std::string* value = Find(key);
-        if (!value) return {};
-        return value->substr(0, maxChars);
+        return doc_.Get(name_, key).value_or(std::string()).substr(0, maxChars);
     }
     // A line of the series that must be there.
-    const std::string& Line(const std::string& key) const {
-        const std::string* value = Find(key);
+    std::string Line(const std::string& key) const {
+        std::optional<std::string> value = doc_.Get(name_, key);
         if (!value) throw ProjectError(Format(kLineMissing, key.c_str(), name_));
-        return *value;
+        return std::move(*value);
     }
     [[noreturn]] void Short(const std::string& key) const {
         throw ProjectError(Format(kLineShort, key.c_str(), name_));
     }
 
   private:
+    const IniDocument& doc_;
     const char* name_;
-    std::unordered_map<std::string, std::string> values_;
 };
 
 // 32 hexadecimal digits, four to a 16-bit value with the high byte first; a shorter text
@@ -296,16 +287,15 @@ std::optional<ProjectContent> ReadProjectFile(std::string_view text, SessionSett
         const std::uint32_t lines = s.gUserDataFileSize / 16;
         // Every line is looked for before the buffer is made, so a size the file does not back
         // up is refused rather than allocated.
-        std::vector<const std::string*> found;
+        std::vector<std::string> found;
         for (std::uint32_t i = 0; i < lines; ++i) {
             const std::string key = "L" + std::to_string(i);
-            const std::string& line = user.Line(key);
-            if (line.size() < kUserDataLineDigits) user.Short(key);
-            found.push_back(&line);
+            found.push_back(user.Line(key));
+            if (found.back().size() < kUserDataLineDigits) user.Short(key);
         }
         content.userData.assign(s.gUserDataFileSize, 0xFF);
         for (std::uint32_t i = 0; i < lines; ++i)
-            DecodeHex(found[i]->data(), 16, content.userData.data() + 16 * i);
+            DecodeHex(found[i].data(), 16, content.userData.data() + 16 * i);
     }
 
     content.fileName = file.Text("FileName");
@@ -313,14 +303,14 @@ std::optional<ProjectContent> ReadProjectFile(std::string_view text, SessionSett
     const std::string prefix = content.enciphered ? "E" : "L";
     for (std::size_t i = 0;; ++i) {
         const std::string key = prefix + std::to_string(i);
-        const std::string& line = file.Line(key);
+        std::string line = file.Line(key);
         if (line == kEndRecord) break;
         try {
             ParseRecord(line, i + 1, content.enciphered);
         } catch (const RecordError&) {
             file.Short(key);
         }
-        content.programLines.push_back(line);
+        content.programLines.push_back(std::move(line));
     }
     return content;
 }

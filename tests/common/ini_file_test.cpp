@@ -26,6 +26,21 @@ TEST(IniFile, WriteReplacesInPlaceAppendsKeysAndSectionsWithCrLf) {
               "[One]\r\na=10\r\nB=2\r\nNew=x\r\n\r\n[Two]\r\nC=3\r\n[Three]\r\nD=4\r\n");
 }
 
+TEST(IniFile, ManyChangesToOneDocumentKeepTheProfileRules) {
+    auto doc = IniDocument::Parse("[One]\nA=1\nA=2\n\n[Two]\nC=3\n\n");
+    EXPECT_EQ(doc.Get("one", "a"), "1");  // the first of a repeated key
+    doc.Set("Two", "D", "4");             // last section: before its trailing blank line
+    doc.Set("One", "B", "5");             // an earlier section: the lines after it move
+    doc.Set("two", "c", "30");            // found again after the move, replaced in place
+    doc.Set("Three", "E", "6");
+    doc.Set("Three", "F", "7");
+    EXPECT_TRUE(doc.Remove("one", "a"));
+    EXPECT_EQ(doc.Get("One", "A"), "2");
+    EXPECT_EQ(doc.Get("TWO", "d"), "4");
+    EXPECT_EQ(doc.Text(),
+              "[One]\r\nA=2\r\nB=5\r\n\r\n[Two]\r\nc=30\r\nD=4\r\n\r\n[Three]\r\nE=6\r\nF=7\r\n");
+}
+
 TEST(IniFile, CreatesAMissingFile) {
     test::TempDir dir;
     const auto file = dir / "new.cfg";
@@ -49,9 +64,17 @@ TEST(IniFile, IntegerReadFollowsTheProfileRules) {
         const char* text;
         std::uint32_t value;
     } cases[] = {
-        {"42", 42},           {"   17", 17},          {"0x1F", 0x1F},       {"0XfF", 0xFF},
-        {"-16", 0xFFFFFFF0u}, {"-1", 0xFFFFFFFFu},   {"12abc", 12},        {"abc", 0},
-        {"", 0},              {"4294967280", 0xFFFFFFF0u}, {"  -  3", 0},
+        {"42", 42},
+        {"   17", 17},
+        {"0x1F", 0x1F},
+        {"0XfF", 0xFF},
+        {"-16", 0xFFFFFFF0u},
+        {"-1", 0xFFFFFFFFu},
+        {"12abc", 12},
+        {"abc", 0},
+        {"", 0},
+        {"4294967280", 0xFFFFFFF0u},
+        {"  -  3", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(ProfileIntFromText(c.text), c.value) << c.text;
 
