@@ -57,5 +57,21 @@ TEST(CliProject, FailedStepsAndSecretValues) {
     EXPECT_EQ((run.out + run.err).find("Tav530417"), std::string::npos);
 }
 
+TEST(CliProject, ServiceCodesShowAndHideTheEngineeringButtons) {
+    test::TempDir dir;
+    const struct {
+        std::vector<std::string> steps;
+        int status;
+    } cases[] = {
+        {{"swreset"}, 1},
+        {{"service=4943:Tav530417", "swreset"}, 0},
+        {{"service=4943:Tav530417", "service=4943:Tav530492", "testmode"}, 1},
+        // Without the access code the password edit stays hidden and takes nothing.
+        {{"service=1234:Tav530417", "swreset"}, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(test::RunOnSim(dir, c.steps).status, c.status) << c.steps.back();
+}
+
 }  // namespace
 }  // namespace tav
