@@ -58,7 +58,7 @@ void CMainDlg::AddControls() {
     Control hidden = MakeControl(kHiddenEdit, ControlKind::Edit, "", {7, 224, 30, 10});
     hidden.visible = false;
     Add(hidden);
-    Add(MakeControl(kTavChecksumLabel, ControlKind::Static, "Tav CheckSum :", {170, 33, 75, 9}));
+    Add(MakeControl(kTavChecksumLabel, ControlKind::Static, "Tav CheckSum :", {170, 34, 75, 8}));
     Control total = MakeControl(kTavChecksum, ControlKind::Static, "", {170, 42, 75, 18});
     total.fontScale = 1.6;
     total.bold = true;
@@ -94,7 +94,7 @@ void CMainDlg::AddControls() {
         x += 36;
     }
     Control config =
-        Button(kConfiguration, "CONFIGURATION", {170, 4, 72, 32}, {}, "res/Config 108x48.bmp");
+        Button(kConfiguration, "CONFIGURATION", {170, 4, 72, 29}, {}, "res/Config 108x48.bmp");
     config.visible = false;
     Add(config);
     Control devices = MakeControl(kDeviceList, ControlKind::ComboBox, "", {92, 4, 60, 12});

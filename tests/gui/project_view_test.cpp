@@ -116,6 +116,18 @@ TEST(ProjectView, TheDialogShowsTheProjectBeforeAndAfterALoad) {
     EXPECT_EQ(qobject_cast<QLabel*>(main.WidgetFor(main_ids::kTavChecksum))->text().toStdString(),
               label(kChecksum).toStdString());
     grab(window, "3_main_window_after_ok");
+
+    // A service password shows the engineering controls beside the checksum display.
+    CPrj service(model);
+    service.Open();
+    service.Type(kProjectPath, "4943");
+    service.Click(kTavLoad);
+    service.Type(kPassword, "Tav530417");
+    service.Click(kOk);
+    QApplication::processEvents();
+    EXPECT_TRUE(main.WidgetFor(main_ids::kConfiguration)->isVisible());
+    EXPECT_TRUE(main.WidgetFor(main_ids::kSwReset)->isVisible());
+    grab(window, "4_main_window_engineering_controls");
 }
 
 }  // namespace
