@@ -121,6 +121,8 @@ TEST(ProjectRoundTrip, AFreshSessionDownloadsWhatTheFirstOneDid) {
          H16({Rec(0x7E80, {0x11, 0x22, 0x33}), sixteen[0], sixteen[1], sixteen[5]}), "p.h16"},
         {"record image with the password search",
          [](Session& s) { TypeKr(s, "KR3548", "28 pins"); }, H16(withPassword), "p.h16"},
+        {"record image of type 29, built like the rest of its group",
+         [](Session& s) { TypeKr(s, "KR3522", "LQ032"); }, H16(withPassword), "p.h16"},
         {"VT plain",
          [](Session& s) {
              s.op.scripts[type_ids::kTemplate] = [](WindowModel& d) {
