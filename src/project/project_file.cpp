@@ -41,8 +41,17 @@ bool EndsWith(std::string_view text, std::string_view tail) {
     return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
+// A key of a numbered series ("L0", "gPinR10").  Built piece by piece: GCC 12 at -O3
+// mistakes a literal + a temporary string for an overlapping copy (-Wrestrict).
+std::string NumberedKey(std::string_view stem, std::size_t number) {
+    std::string key(stem);
+    key += std::to_string(number);
+    return key;
+}
+
 std::string PinKey(char side, int index) {
-    return std::string("gPin") + side + std::to_string(index + 1);
+    const char stem[] = {'g', 'P', 'i', 'n', side};
+    return NumberedKey(std::string_view(stem, sizeof stem), static_cast<std::size_t>(index + 1));
 }
 
 // A text value must stay on its line: a line break would start keys of its own.
@@ -88,7 +97,7 @@ void PutProgramLines(Writer& out, const SessionSettings& s, const ProjectSource&
     const std::vector<std::string_view> lines = SplitLines(*source.program);
     std::size_t n = 0;
     auto put = [&](std::string_view line) {
-        out.Text(kFileSection, prefix + std::to_string(n++), std::string(line));
+        out.Text(kFileSection, NumberedKey(prefix, n++), std::string(line));
     };
     for (std::size_t i = e16File ? 1 : 0;; ++i) {
         if (i >= lines.size() || lines[i] == kEndRecord) {
@@ -229,7 +238,7 @@ std::string ProjectFileText(const SessionSettings& s, const ProjectSource& sourc
     out.Hex(kUserDataSection, "gUserDataFileChecksum", s.gUserDataFileChecksum);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(source.userData->data());
     for (std::uint32_t i = 0; i < size / 16; ++i)
-        out.Text(kUserDataSection, "L" + std::to_string(i), HexText(bytes + 16 * i, 16));
+        out.Text(kUserDataSection, NumberedKey("L", i), HexText(bytes + 16 * i, 16));
     return out.Result();
 }
 
@@ -289,7 +298,7 @@ std::optional<ProjectContent> ReadProjectFile(std::string_view text, SessionSett
         // up is refused rather than allocated.
         std::vector<std::string> found;
         for (std::uint32_t i = 0; i < lines; ++i) {
-            const std::string key = "L" + std::to_string(i);
+            const std::string key = NumberedKey("L", i);
             found.push_back(user.Line(key));
             if (found.back().size() < kUserDataLineDigits) user.Short(key);
         }
@@ -302,7 +311,7 @@ std::optional<ProjectContent> ReadProjectFile(std::string_view text, SessionSett
     content.enciphered = s.IsVtFamily() && !(s.gTypeCfg & 0x02);
     const std::string prefix = content.enciphered ? "E" : "L";
     for (std::size_t i = 0;; ++i) {
-        const std::string key = prefix + std::to_string(i);
+        const std::string key = NumberedKey(prefix, i);
         std::string line = file.Line(key);
         if (line == kEndRecord) break;
         try {
