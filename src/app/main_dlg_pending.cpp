@@ -8,7 +8,6 @@ namespace {
 constexpr char kNotAvailable[] = "This function is not available in this version.";
 }
 
-void CMainDlg::OnOption() { Op().ShowMessage(kNotAvailable); }
 void CMainDlg::OnConfiguration() { Op().ShowMessage(kNotAvailable); }
 
 }  // namespace tav

@@ -4,6 +4,7 @@
 // through Click, Type and Select; they never change the settings record themselves.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,11 @@ class WindowModel {
     int WidthDlu() const { return width_; }
     int HeightDlu() const { return height_; }
 
+    // The window's background colour (0xRRGGBB; none: the platform's), and a picture, relative
+    // to the working folder, stretched over the whole window when it can be loaded.
+    std::optional<std::uint32_t> BackgroundColour() const { return background_; }
+    const std::string& BackgroundPicture() const { return backgroundPicture_; }
+
     const std::vector<Control>& Controls() const { return controls_; }
     // The control with this id; throws std::out_of_range for an unknown id.
     Control& Ctl(int id);
@@ -117,6 +123,10 @@ class WindowModel {
 
   protected:
     Control& Add(Control control);
+    void SetBackground(std::uint32_t colour, std::string picture = {}) {
+        background_ = colour;
+        backgroundPicture_ = std::move(picture);
+    }
     // Handlers, one per control; the base does nothing.
     virtual void OnCommand(int /*id*/) {}
     virtual void OnEditChange(int /*id*/) {}
@@ -127,6 +137,8 @@ class WindowModel {
     std::string caption_;
     int width_, height_;
     std::vector<Control> controls_;
+    std::optional<std::uint32_t> background_;
+    std::string backgroundPicture_;
     std::function<void()> changed_;
     bool ended_ = false;
     int result_ = 0;

@@ -7,6 +7,7 @@
 #include "app/texts.h"
 #include "common/cformat.h"
 #include "image/program_checksums.h"
+#include "image/user_data_texts.h"
 #include "link/link_texts.h"
 #include "link/writer_operation.h"
 #include "production/process_selection.h"
@@ -26,7 +27,6 @@ constexpr char kRollingBankSendFailure[] =
     "Target device failure while sending Rolling Code Bank command.";
 constexpr char kNoProcess[] = "Please at least check one process !!";
 constexpr char kCheckUsb[] = "Please Check USB Connection of Tav Writer with PC";
-constexpr char kUserDataTitle[] = "The information of user data :";
 constexpr char kDownloadOk[] = "Download to Writer.......OK";
 
 constexpr std::uint16_t kCompatibleFirmware = 0x0337;
@@ -65,10 +65,9 @@ void ReportChecksums(CMainDlg& main, bool rolling) {
     if (s.gHaveUserData && s.OnlyProgramUserData) {
         const std::string sum = Format("%.6X", s.gUserDataFileChecksum);
         main.SetText(kTavChecksum, sum);
-        main.AddMessageLine(kUserDataTitle);
-        main.AddMessageLine("The area of user data is between  0x" + s.UserDataStartText +
-                            " and 0x" + s.UserDataEndText + ".");
-        main.AddMessageLine("The checksum of user data is 0x" + sum + ".");
+        main.AddMessageLine(texts::kUserDataTitle);
+        main.AddMessageLine(texts::UserDataAreaLine(s.UserDataStartText, s.UserDataEndText));
+        main.AddMessageLine(texts::UserDataChecksumLine(sum));
         return;
     }
     for (const std::string& line : ChecksumLines(s)) main.AddMessageLine(line);

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -44,6 +45,12 @@ ModelView::ModelView(WindowModel& model, std::filesystem::path pictureFolder, QW
     : QWidget(parent), model_(model), pictureFolder_(std::move(pictureFolder)) {
     unit_ = DialogUnit(font());
     setFixedSize(SizeFor());
+    if (const auto colour = model_.BackgroundColour()) {
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::Window, Rgb(*colour));
+        setPalette(palette);
+        setAutoFillBackground(true);
+    }
     // Group boxes first, so that they lie behind the controls inside them.
     for (const Control& c : model_.Controls())
         if (c.kind == ControlKind::GroupBox) widgets_[c.id] = Create(c);
@@ -68,6 +75,15 @@ ModelView::~ModelView() = default;
 
 QSize ModelView::SizeFor() const {
     return {qRound(model_.WidthDlu() * unit_.x()), qRound(model_.HeightDlu() * unit_.y())};
+}
+
+void ModelView::paintEvent(QPaintEvent*) {
+    // The window's own artwork, stretched over it; without it the background colour shows.
+    const QPixmap picture = Picture(model_.BackgroundPicture());
+    if (picture.isNull()) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(rect(), picture);
 }
 
 QWidget* ModelView::WidgetFor(int id) const {

@@ -28,6 +28,9 @@ public:
     static QPointF DialogUnit(const QFont& font);
     QSize SizeFor() const;
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     QWidget* Create(const Control& control);
     void SyncOne(const Control& control, QWidget* widget);

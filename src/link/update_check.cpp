@@ -58,7 +58,12 @@ std::optional<std::string> NewerReleaseMessage(std::string_view revisionText) {
 bool UpdateCheck(SessionSettings& settings, Operator& op, RevisionSource* source) {
     const std::filesystem::path base = settings.BaseFolder;
     settings.CheckForUpdates = ReadUpdateCheckFlag(base / kWriterCfgName) ? 1 : 0;
-    if (!settings.CheckForUpdates || source == nullptr) return false;
+    if (!settings.CheckForUpdates) return false;
+    return CheckForNewerRelease(base, op, source);
+}
+
+bool CheckForNewerRelease(const std::filesystem::path& base, Operator& op, RevisionSource* source) {
+    if (source == nullptr) return false;
     const std::string address = ServiceSetting(base, kRevisionAddressKey, kDefaultRevisionAddress);
     const std::optional<std::string> text = source->Read(address, kRevisionTextMaxBytes);
     if (!text) return false;

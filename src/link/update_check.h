@@ -29,6 +29,11 @@ bool ReadUpdateCheckFlag(const std::filesystem::path& writerCfg);
 // newer than this program's.
 std::optional<std::string> NewerReleaseMessage(std::string_view revisionText);
 
+// Asks the source for the revision text and shows the newer-release message when the text
+// names a newer release; true when it was shown.  Every failure returns false without a word.
+bool CheckForNewerRelease(const std::filesystem::path& baseFolder, Operator& op,
+                          RevisionSource* source);
+
 // Reads writer.cfg below the settings' base folder into CheckForUpdates and, when it is set,
 // asks the source for the revision text.  Shows the message and returns true when a newer
 // release exists; every failure on the way returns false without a word.

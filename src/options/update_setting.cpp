@@ -1,0 +1,46 @@
+#include "options/update_setting.h"
+
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "common/file_io.h"
+#include "link/update_check.h"
+
+namespace tav {
+
+std::string WithUpdateCheckLine(const std::optional<std::string_view>& current, bool on) {
+    const std::string newLine = on ? kUpdateCheckOnLine : kUpdateCheckOffLine;
+    if (!current) return newLine;
+    std::string text;
+    std::string_view rest = *current;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line == kUpdateCheckOnLine || line == kUpdateCheckOffLine) line = newLine;
+        text.append(line);
+        text += "\r\n";
+    }
+    if (text.empty()) text = newLine + "\r\n";
+    return text;
+}
+
+bool SaveUpdateCheckSetting(const std::filesystem::path& baseFolder, bool on) {
+    const std::filesystem::path file = baseFolder / kWriterCfgName;
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) {
+        if (ec) return false;
+        return WriteFileAtomically(file, WithUpdateCheckLine(std::nullopt, on));
+    }
+    if (!std::filesystem::is_regular_file(file, ec)) return false;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;
+    const std::string current{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) return false;
+    in.close();
+    return WriteFileAtomically(file, WithUpdateCheckLine(current, on));
+}
+
+}  // namespace tav
