@@ -343,6 +343,11 @@ void VirtualWriter::Command(const std::uint8_t* data, std::size_t size) {
                 default:
                     break;
             }
+            if (const auto set = options_.testerReplies.find(op);
+                set != options_.testerReplies.end()) {
+                Reply(code, set->second);
+                break;
+            }
             std::vector<std::uint8_t> reply{cmd::Tester::kReplyCode,
                                             static_cast<std::uint8_t>(result >> 8),
                                             static_cast<std::uint8_t>(result)};

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,6 +57,10 @@ struct WriterOptions {
     // At most this many bytes come back per read during the read transfers (0: no limit), so
     // packets arrive short.
     std::size_t packetLimit = 0;
+    // Tester command (0xFA): the reply to an operation code, as it is sent (any length).  A
+    // code without one is answered 0xEA and a plausible measurement, high byte first; the
+    // Writer identifier is remembered from the last write either way.
+    std::map<std::uint8_t, std::vector<std::uint8_t>> testerReplies;
     // Not empty: config1.bin, config2.bin, image.bin and requests.log are written here.
     std::filesystem::path recordDir;
 
