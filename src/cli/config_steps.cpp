@@ -78,23 +78,6 @@ void InstallSecurityScript(StepContext& c) {
                          [options](WindowModel& dialog) { FillSecurity(*options, dialog); });
 }
 
-bool Fail(StepContext& c, const std::string& why) {
-    c.op.Err() << "tavwriter-cli: " << why << "\n";
-    return false;
-}
-
-// Selects the entry with this text in a list of the dialog.
-bool Choose(StepContext& c, CType& dialog, int id, const std::string& text, const char* what) {
-    const auto& entries = dialog.Ctl(id).entries;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i] == text) {
-            dialog.Select(id, static_cast<int>(i));
-            return true;
-        }
-    }
-    return Fail(c, text + " is not in the " + what + " list");
-}
-
 bool ApplyItem(StepContext& c, CType& dialog, const std::string& item) {
     if (item.rfind("rolling=", 0) == 0) {
         const std::vector<std::string> parts = SplitList(item.substr(8), ':');

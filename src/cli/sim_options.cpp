@@ -141,6 +141,21 @@ std::string ParseSimOptions(const std::map<std::string, std::string>& options, S
                  (parts.size() == 1 || ParseHexByte(parts[1], protection));
             w.flashStatus = status;
             if (parts.size() == 2) w.flashValue = protection;
+        } else if (name == "tester") {
+            // OP:BYTES,...: the reply to a Tester operation code, as hex digits.
+            for (const std::string& item : SplitList(value)) {
+                const std::vector<std::string> parts = SplitList(item, ':');
+                std::uint8_t op = 0;
+                ok = ok && parts.size() == 2 && ParseHexByte(parts[0], op) && !parts[1].empty() &&
+                     parts[1].size() % 2 == 0;
+                std::vector<std::uint8_t> reply;
+                for (std::size_t i = 0; ok && i < parts[1].size(); i += 2) {
+                    std::uint8_t b = 0;
+                    ok = ParseHexByte(parts[1].substr(i, 2), b);
+                    reply.push_back(b);
+                }
+                if (ok) w.testerReplies[op] = std::move(reply);
+            }
         } else if (name == "no-reply") {
             ok = ParseFault(value, w.noReply);
         } else if (name == "wrong-code") {
@@ -186,6 +201,8 @@ std::string SimOptionsHelpText() {
            "  --sim-read-size N       virtual Writer: the code-memory size a read announces\n"
            "  --sim-packet N          virtual Writer: at most N bytes per read of a transfer\n"
            "  --sim-flash-status HH[,VV]  virtual Writer: flash status and value bytes\n"
+           "  --sim-tester OP:BYTES,...  virtual Writer: its reply to a Tester operation code\n"
+           "                          (hex: A2:EA0100)\n"
            "  --sim-no-reply CODE|all     fault: no reply to that command (hex code)\n"
            "  --sim-wrong-code CODE|all   fault: a wrong reply code\n"
            "  --sim-short-reply CODE|all  fault: only the first reply byte\n"

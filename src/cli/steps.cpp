@@ -7,6 +7,23 @@ std::map<std::string, StepInfo>& StepTable() {
     return table;
 }
 
+bool Fail(StepContext& context, const std::string& why) {
+    context.op.Err() << "tavwriter-cli: " << why << "\n";
+    return false;
+}
+
+bool Choose(StepContext& context, WindowModel& dialog, int id, const std::string& text,
+            const char* what) {
+    const auto& entries = dialog.Ctl(id).entries;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i] == text) {
+            dialog.Select(id, static_cast<int>(i));
+            return true;
+        }
+    }
+    return Fail(context, text + " is not in the " + what + " list");
+}
+
 Step ParseStep(const std::string& word) {
     Step step;
     const auto eq = word.find('=');

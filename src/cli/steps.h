@@ -60,6 +60,12 @@ struct StepRegistrar {
     }
 };
 
+// Tells why a step cannot go on (standard error); returns false.
+bool Fail(StepContext& context, const std::string& why);
+// Selects the entry with this text in a list of a dialog; false (told) when it has none.
+bool Choose(StepContext& context, WindowModel& dialog, int id, const std::string& text,
+            const char* what);
+
 // Splits "NAME=VALUE".
 Step ParseStep(const std::string& word);
 // Splits a comma-separated list.
