@@ -179,14 +179,16 @@ class CliTesterTest : public ::testing::Test {
     CMainDlg main;
 };
 
+// Opening the dialog presses TestM; Set Register closes it without.
 TEST_F(CliTesterTest, EachStepSendsOnce) {
+    const std::string testMode = "===== Check TestMode....OK. =====\n";
     EXPECT_EQ(Step("tester=Trim,manual,HIRC"), cli::StepOutcome::Ok);
-    EXPECT_EQ(out.str(), "HIRC=100.0 KHz\n");
+    EXPECT_EQ(out.str(), testMode + "HIRC=100.0 KHz\n");
 
     EXPECT_EQ(Step("tester=Trim,manual,WriterID,code:FW00300"), cli::StepOutcome::Ok);
-    EXPECT_EQ(out.str(), "WtrID=  300    (0x 12C)\n");
+    EXPECT_EQ(out.str(), testMode + "WtrID=  300    (0x 12C)\n");
     EXPECT_EQ(Step("tester=Trim,manual,WriterID,code:chk-0000"), cli::StepOutcome::Ok);
-    EXPECT_EQ(out.str(), "Checked WtrID=  300    (0x 12C)\n");
+    EXPECT_EQ(out.str(), testMode + "Checked WtrID=  300    (0x 12C)\n");
 
     // The step ran; the Writer's refusal is the operator's to read.
     EXPECT_EQ(Step("tester=Vcc_ON"), cli::StepOutcome::Ok);
