@@ -40,10 +40,15 @@ std::vector<CodeRow> CodeRows(const SessionSettings& s, std::size_t length, bool
 }
 
 std::string ReportRow(std::uint32_t address, const std::uint8_t* bytes) {
+    // Each byte is "%4.2X": two blanks and two digits.
+    static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string row = Format("%.4X ", address);
+    row.reserve(73);
     for (std::size_t i = 0; i < kRowBytes; ++i) {
         if (i % 4 == 0) row += ' ';
-        row += Format("%4.2X", bytes[i]);
+        row += "  ";
+        row += kDigits[bytes[i] >> 4];
+        row += kDigits[bytes[i] & 0x0F];
     }
     return row;
 }
@@ -52,6 +57,7 @@ std::string ReadReport(const SessionSettings& s, const std::vector<std::uint8_t>
                        const std::vector<std::uint8_t>& info) {
     const std::string equalsRule = std::string(kRuleLength, '=') + "\n";
     std::string text = "[IC Information]\n";
+    text.reserve(74 * (code.size() + info.size()) / kRowBytes + 4096);
     for (std::size_t i = 0; i < s.ItemNames.size(); ++i) {
         const std::string& value = i < s.ItemValues.size() ? s.ItemValues[i] : std::string();
         text += Format("%20s  =\t%20s \n", s.ItemNames[i].c_str(), value.c_str());
