@@ -5,6 +5,7 @@
 
 #include "common/cformat.h"
 #include "common/file_io.h"
+#include "common/hex_text.h"
 #include "readback/chip_facts.h"
 #include "readback/read_report.h"
 #include "readback/readback_texts.h"
@@ -106,8 +107,7 @@ void CReadDlg::BuildCodeView() {
     for (const readback::CodeRow& r : readback::CodeRows(s_, code.size(), true)) {
         Row row;
         row.cells.push_back(Format("0x%.4X", r.address));
-        for (std::size_t i = 0; i < 16; ++i)
-            row.cells.push_back(Format("%.2X", code[r.offset + i]));
+        for (std::size_t i = 0; i < 16; ++i) row.cells.push_back(HexText(&code[r.offset + i], 1));
         const std::size_t k = r.offset / 16;
         if (windowed && k < windowFirst) {
             row.text = kGrey;
