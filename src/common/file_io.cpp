@@ -36,7 +36,11 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::string_view b
     const std::filesystem::path folder =
         target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
     // A unique name in the same folder, so the rename stays on one file system.
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    // Appended piece by piece: GCC 12 at -O3 mistakes "." + name for an overlapping copy.
+    std::string name = ".";
+    name += target.filename().string();
+    name += ".XXXXXX";
+    std::string pattern = (folder / name).string();
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) return Fail(error, "Cannot create a file beside", target, errno);
     const std::filesystem::path temp = pattern;

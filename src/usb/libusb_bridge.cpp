@@ -36,7 +36,11 @@ std::string Location(libusb_device* device) {
     std::uint8_t ports[8];
     const int depth = libusb_get_port_numbers(device, ports, sizeof ports);
     std::string location = std::to_string(libusb_get_bus_number(device));
-    for (int i = 0; i < depth; ++i) location += (i == 0 ? "-" : ".") + std::to_string(ports[i]);
+    // Appended piece by piece: GCC 12 at -O3 mistakes a temporary sum for an overlapping copy.
+    for (int i = 0; i < depth; ++i) {
+        location += i == 0 ? '-' : '.';
+        location += std::to_string(ports[i]);
+    }
     return location;
 }
 
