@@ -98,9 +98,11 @@ TEST_F(SecurityTest, PasswordConversion) {
         Bytes block;  // the whole parameter block
     };
     const Bytes head{0x00, 0xFE, 0xFF, 0x00, 0xFE, 0xF7};
+    // Copied into a buffer of the final size: GCC 12 at -O3 misreads an insert at the end.
     const auto with = [&](Bytes tail) {
-        Bytes b = head;
-        b.insert(b.end(), tail.begin(), tail.end());
+        Bytes b(head.size() + tail.size());
+        std::copy(head.begin(), head.end(), b.begin());
+        std::copy(tail.begin(), tail.end(), b.begin() + static_cast<std::ptrdiff_t>(head.size()));
         return b;
     };
     const Case cases[] = {
