@@ -8,23 +8,13 @@
 #include "app/clocks.h"
 #include "app/main_dlg.h"
 #include "app/session_settings.h"
+#include "bench_operator.h"
 #include "image/report_convert.h"
 #include "readback/read_ic.h"
 #include "readback/read_report.h"
 #include "sim/virtual_bridge.h"
 
 namespace {
-
-class SilentOperator : public tav::Operator {
-  public:
-    void ShowMessage(const std::string&, const std::string&) override {}
-    bool AskYesNo(const std::string&, const std::string&) override { return true; }
-    bool AskOkCancel(const std::string&, const std::string&) override { return true; }
-    std::optional<std::string> ChooseFile(const tav::FileDialogRequest&) override { return {}; }
-    tav::DialogResult RunModal(tav::WindowModel&) override { return tav::DialogResult::Ok; }
-    void SetWaitCursor(bool) override {}
-    bool Launch(const std::string&) override { return false; }
-};
 
 std::vector<std::uint8_t> Chip() {
     std::vector<std::uint8_t> bytes(0x10000);
@@ -49,7 +39,7 @@ void BM_ReadOtp64KiB(benchmark::State& state) {
     std::filesystem::create_directories(base / "User");
     tav::SessionSettings settings = Vt8370();
     settings.BaseFolder = base.string();
-    SilentOperator op;
+    tav::bench::BenchOperator op;
     tav::VirtualClock clock;
     tav::sim::VirtualBridge bridge(&clock);
     tav::sim::WriterOptions options;

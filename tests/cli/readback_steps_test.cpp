@@ -115,6 +115,28 @@ TEST(CliReadBack, EngineeringStepsNeedTheirButtonShown) {
     }
 }
 
+TEST(CliReadBack, EngineeringStepsRunOnceAServiceCodeShowsThem) {
+    test::TempDir dir;
+    test::WriteFile(dir / "p.h16", Record(0xC000, {0x02, 0x10, 0x10, 0x00}) + ":00000001FF\r\n");
+    const test::CliRun run =
+        test::RunOnSim(dir, {"service=4943:Tav530417", "type=KR3579,LQ032",
+                             "load=" + (dir / "p.h16").string(), "download", "auto", "swreset",
+                             "testmode", "trail=1F", "txinfo", "readotp", "rxinfo"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("msg[5]=0x00,   msg[6]=0x1F,   msg[7]=0xFF,   msg[8]=0xFF\n"),
+              std::string::npos);
+    EXPECT_NE(run.out.find("===== Write Info Block....OK. =====\n"), std::string::npos);
+    EXPECT_NE(run.out.find("Rx File from NVM on IC....OK. \n"), std::string::npos);
+    EXPECT_NE(run.out.find("Rx File from InfoBlock on IC....OK. \n"), std::string::npos);
+
+    // A command that fails fails its step.
+    const test::CliRun refused =
+        test::RunOnSim(dir, {"service=4943:Tav530417", "type=KR3579,LQ032", "testmode"},
+                       {"--sim-testmode", "00,08"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.out.find("!!!  IC Type Err...! \n"), std::string::npos);
+}
+
 TEST(CliReadBack, AReadThatFailsFailsTheStep) {
     test::TempDir dir;
     const test::CliRun run = test::RunOnSim(
