@@ -1,10 +1,9 @@
 #include "cli/sim_options.h"
 
 #include <array>
-#include <fstream>
-#include <iterator>
 
 #include "cli/steps.h"
+#include "common/file_io.h"
 
 namespace tav::cli {
 
@@ -74,10 +73,10 @@ bool ParseFirmware(const std::string& text, sim::WriterOptions& writer) {
     return true;
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+bool ReadBytes(const std::string& path, std::vector<std::uint8_t>& bytes) {
+    std::string content;
+    if (!ReadRegularFile(path, content)) return false;
+    bytes.assign(content.begin(), content.end());
     return true;
 }
 
@@ -101,9 +100,9 @@ std::string ParseSimOptions(const std::map<std::string, std::string>& options, S
         } else if (name == "firmware") {
             ok = ParseFirmware(value, w);
         } else if (name == "chip") {
-            if (!ReadWholeFile(value, w.chipMemory)) return option + ": cannot read " + value;
+            if (!ReadBytes(value, w.chipMemory)) return option + ": cannot read " + value;
         } else if (name == "info") {
-            if (!ReadWholeFile(value, w.infoBlock)) return option + ": cannot read " + value;
+            if (!ReadBytes(value, w.infoBlock)) return option + ": cannot read " + value;
         } else if (name == "rolling-bank") {
             ok = ParseHexByte(value, w.rollingBank);
         } else if (name == "testmode") {

@@ -1,5 +1,6 @@
 #pragma once
-// Writing whole files so that a crash or a full disk never leaves half of one.
+// Reading and writing files so that no file kind can hang or crash the program and a crash
+// or a full disk never leaves half of a file.
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -12,5 +13,27 @@ namespace tav {
 // is removed, and error (when given) says what failed, naming the file.
 bool WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes,
                          std::string* error = nullptr);
+
+// Reads a whole file that the operator or a setting names.  Only a regular file is read: a
+// folder, a FIFO or a device is refused before anything is read from it, so it can neither
+// block the program nor be taken for a file of endless size.  False when the file is
+// missing, not regular or cannot be read; error (when given) names the file.
+bool ReadRegularFile(const std::filesystem::path& file, std::string& content,
+                     std::string* error = nullptr);
+
+// How WriteWorkFile writes.
+enum class WorkFileMode {
+    Replace,        // the file holds exactly the bytes afterwards
+    Append,         // the bytes are added at the end
+    AppendAndSync,  // added at the end and on the disk before the call returns
+};
+
+// Writes a file of the working folders User and Log, which the program owns.  The file is
+// created when missing; an existing entry must be a regular file, and a symbolic link at the
+// last component is refused rather than followed, so nothing planted there can make the
+// program write outside its folders.  False when the bytes were not written completely;
+// error (when given) says why, naming the file.
+bool WriteWorkFile(const std::filesystem::path& file, std::string_view bytes, WorkFileMode mode,
+                   std::string* error = nullptr);
 
 }  // namespace tav

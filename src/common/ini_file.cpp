@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
-#include <sstream>
+
+#include "common/file_io.h"
 
 namespace tav {
 
@@ -87,11 +88,9 @@ IniDocument IniDocument::Parse(std::string_view text) {
 }
 
 IniDocument IniDocument::Load(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream content;
-    content << in.rdbuf();
-    return Parse(content.str());
+    std::string content;
+    if (!ReadRegularFile(path, content)) return {};
+    return Parse(content);
 }
 
 void IniDocument::IndexLine(std::size_t i) const {

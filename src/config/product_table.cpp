@@ -1,7 +1,9 @@
 #include "config/product_table.h"
 
-#include <fstream>
 #include <map>
+#include <sstream>
+
+#include "common/file_io.h"
 
 namespace tav::product {
 
@@ -298,7 +300,9 @@ std::vector<std::string> VtTypeList() {
 
 std::vector<std::string> ReadProductListFile(const std::filesystem::path& baseFolder) {
     std::vector<std::string> lines;
-    std::ifstream in(baseFolder / kProductListFile, std::ios::binary);
+    std::string content;
+    if (!ReadRegularFile(baseFolder / kProductListFile, content)) return lines;
+    std::istringstream in(content);
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -1,10 +1,10 @@
 #include "image/h16_reblock.h"
 
-#include <fstream>
 #include <stdexcept>
 #include <vector>
 
 #include "common/cformat.h"
+#include "common/file_io.h"
 #include "common/hex_text.h"
 #include "image/h16_record.h"
 
@@ -17,9 +17,9 @@ constexpr char kNoEndRecord[] =
     "The program file has no end record :00000001FF !! \r\nPlease check h16.";
 
 void WriteOrThrow(const std::filesystem::path& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out) out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    if (!out) throw std::runtime_error("Can't write " + path.string());
+    std::string error;
+    if (!WriteWorkFile(path, content, WorkFileMode::Replace, &error))
+        throw std::runtime_error(error);
 }
 
 // The line at index i, or an empty line past the end: a file that runs out before its end
@@ -95,7 +95,7 @@ std::optional<std::filesystem::path> Reblock(const std::string& source,
                                              const std::filesystem::path& userFolder,
                                              const LocalTime& now, bool enciphered) {
     std::string text;
-    if (!ReadWholeFile(source, text)) return std::nullopt;
+    if (!ReadRegularFile(source, text)) return std::nullopt;
     const std::filesystem::path copy = ReblockCopyPath(userFolder, now);
     // The copy is created before the records are read, so a file that fails half-way still
     // leaves the records before the fault in it.

@@ -1,7 +1,6 @@
 #include "image/h16_record.h"
 
 #include <algorithm>
-#include <fstream>
 
 #include "common/cformat.h"
 #include "common/hex_text.h"
@@ -71,19 +70,6 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
         start = next;
     }
     return lines;
-}
-
-bool ReadWholeFile(const std::string& path, std::string& content) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return false;
-    const std::streamoff size = in.tellg();
-    if (size < 0) return false;
-    content.resize(static_cast<std::size_t>(size));
-    in.seekg(0);
-    in.read(content.data(), size);
-    // A file that shrank while it was read gives what was there.
-    content.resize(static_cast<std::size_t>(in.gcount()));
-    return !in.bad();
 }
 
 }  // namespace tav

@@ -44,7 +44,4 @@ void DecodeHex(const char* digits, std::size_t count, std::uint8_t* out);
 // them.  A final line without a line end counts; an empty text has no lines.
 std::vector<std::string_view> SplitLines(std::string_view text);
 
-// Reads a whole file; false when it cannot be opened.
-bool ReadWholeFile(const std::string& path, std::string& content);
-
 }  // namespace tav

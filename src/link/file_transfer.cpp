@@ -4,11 +4,13 @@
 #include <array>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <vector>
 
 #include "app/control_ids.h"
 #include "app/main_dlg.h"
 #include "common/cformat.h"
+#include "common/file_io.h"
 #include "download/config_block.h"
 #include "image/type_groups.h"
 #include "link/link_texts.h"
@@ -121,12 +123,14 @@ bool CMainDlg::RxBoard() {
     }
     if (!op.Opened()) return false;
 
-    std::ofstream file(UserPath() / link::texts::kReceivedFileName,
-                       std::ios::binary | std::ios::trunc);
-    if (!file) {
+    // The file is emptied before the Writer is asked, so a file that cannot be written stops
+    // the exchange before it starts; it receives what arrived, also after a failure.
+    const std::filesystem::path path = UserPath() / link::texts::kReceivedFileName;
+    if (!WriteWorkFile(path, {}, WorkFileMode::Replace)) {
         Op().ShowMessage(Format(link::texts::kFailedOpeningFile, link::texts::kReceivedFileName));
         return false;
     }
+    std::ostringstream file;
 
     bool ok = false;
     const link::Exchange size = op.Run(cmd::ReadFile{});
@@ -141,8 +145,13 @@ bool CMainDlg::RxBoard() {
         AddMessageLine(link::texts::kRxOk);
         ok = true;
     }
-    file.flush();
-    if (file.tellp() <= 0)
+    const std::string received = file.str();
+    std::string error;
+    if (!WriteWorkFile(path, received, WorkFileMode::Replace, &error)) {
+        Op().ShowMessage(error);
+        return false;
+    }
+    if (received.empty())
         Op().ShowMessage(Format(link::texts::kZeroLength, link::texts::kReceivedFileName));
     return ok;
 }

@@ -1,10 +1,11 @@
 #include "link/update_check.h"
 
 #include <charconv>
-#include <fstream>
+#include <sstream>
 
 #include "app/main_dlg.h"
 #include "app/service_settings.h"
+#include "common/file_io.h"
 
 namespace tav {
 
@@ -33,8 +34,9 @@ double LeadingNumber(std::string_view text) {
 }  // namespace
 
 bool ReadUpdateCheckFlag(const std::filesystem::path& writerCfg) {
-    std::ifstream in(writerCfg, std::ios::binary);
-    if (!in) return false;
+    std::string content;
+    if (!ReadRegularFile(writerCfg, content)) return false;
+    std::istringstream in(content);
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
