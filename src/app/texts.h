@@ -16,6 +16,9 @@ inline constexpr char kStep3[] =
     "Step 3 --- Please check Process selection and set (v), and press [Download to Buffer] ";
 inline constexpr char kStep4[] = "Step4---press your action BUTTON in process region ";
 
+// A chosen file that is missing or is no regular file (a folder, a FIFO, a device).
+inline constexpr char kFileNotExit[] = "File not Exit!";
+
 inline constexpr char kResetWriter[] = "Please Reset Tav Writer !!";
 inline constexpr char kProjectRollingAlarm[] =
     "Alarm!! \nThe stored setting of Rolling Code may need to change,\nPlease confirm the value "

@@ -1,11 +1,14 @@
 // CFG files: one chip configuration in an INI file, written by Save CFG and read by Load CFG
 // of the configuration dialog.
+#include "config/cfg_file.h"
+
 #include <fstream>
 
 #include "app/main_dlg.h"
 #include "app/session_settings.h"
 #include "app/texts.h"
 #include "common/cformat.h"
+#include "common/file_io.h"
 #include "common/ini_file.h"
 #include "config/product_table.h"
 #include "config/type_dialog.h"
@@ -34,6 +37,30 @@ std::string PinKey(bool left, int index) {
 }
 
 }  // namespace
+
+CfgValues ParseCfg(std::string_view text) {
+    const IniDocument doc = IniDocument::Parse(text);
+    const auto get = [&doc](const std::string& key, std::uint32_t fallback) {
+        const std::optional<std::string> value = doc.Get(kConfigSection, key);
+        return value ? ProfileIntFromText(*value) : fallback;
+    };
+    const auto get8 = [&get](const std::string& key, std::uint8_t fallback) {
+        return static_cast<std::uint8_t>(get(key, fallback));
+    };
+    CfgValues v;
+    v.gConfigType = get8("gConfigType", v.gConfigType);
+    v.gDeviceType = get8("gDeviceType", v.gDeviceType);
+    if (v.gDeviceType == kNoType) return v;
+    v.gPinIndex = get8("gPinIndex", v.gPinIndex);
+    v.gRollingEnable = get8("gRollingEnable", v.gRollingEnable);
+    v.gRollingStart = get("gRollingStart", v.gRollingStart);
+    v.gRollingStep = get("gRollingStep", v.gRollingStep);
+    v.gRollingEnd = get("gRollingEnd", v.gRollingEnd);
+    v.gTypeCfg = get8("gTypeCfg", v.gTypeCfg);
+    for (int i = 0; i < 10; ++i) v.gPinL[i] = get8(PinKey(true, i), v.gPinL[i]);
+    for (int i = 0; i < 10; ++i) v.gPinR[i] = get8(PinKey(false, i), v.gPinR[i]);
+    return v;
+}
 
 void CType::OnSaveCfg() {
     cfgWritten_ = false;
@@ -85,29 +112,30 @@ void CType::OnLoadCfg() {
     Operator& op = main_.Op();
     const std::optional<std::string> path = op.ChooseFile(CfgDialog(true));
     if (!path) return;
+    // Only a regular file is read: a folder or a FIFO chosen in the dialog is refused before
+    // anything changes.
+    std::string content;
+    if (!ReadRegularFile(*path, content)) {
+        op.ShowMessage(texts::kFileNotExit);
+        return;
+    }
     cfgPath_ = *path;
     s_.P47Loaded = 0;
     s_.P77Chosen = 0;
     s_.P47FreshLoad = 0;
 
-    const IniDocument doc = IniDocument::Load(*path);
-    const auto get = [&doc](const std::string& key, std::uint32_t fallback) {
-        const std::optional<std::string> value = doc.Get(kConfigSection, key);
-        return value ? ProfileIntFromText(*value) : fallback;
-    };
-    s_.gConfigType = static_cast<std::uint8_t>(get("gConfigType", 0));
-    s_.gDeviceType = static_cast<std::uint8_t>(get("gDeviceType", 255));
+    const CfgValues v = ParseCfg(content);
+    s_.gConfigType = v.gConfigType;
+    s_.gDeviceType = v.gDeviceType;
     if (s_.gDeviceType != kNoType) {
-        s_.gPinIndex = static_cast<std::uint8_t>(get("gPinIndex", 255));
-        s_.gRollingEnable = static_cast<std::uint8_t>(get("gRollingEnable", 0));
-        s_.gRollingStart = get("gRollingStart", 1);
-        s_.gRollingStep = get("gRollingStep", 2);
-        s_.gRollingEnd = get("gRollingEnd", 3);
-        s_.gTypeCfg = static_cast<std::uint8_t>(get("gTypeCfg", 255));
-        for (int i = 0; i < 10; ++i)
-            s_.gPinL[i] = static_cast<std::uint8_t>(get(PinKey(true, i), 255));
-        for (int i = 0; i < 10; ++i)
-            s_.gPinR[i] = static_cast<std::uint8_t>(get(PinKey(false, i), 255));
+        s_.gPinIndex = v.gPinIndex;
+        s_.gRollingEnable = v.gRollingEnable;
+        s_.gRollingStart = v.gRollingStart;
+        s_.gRollingStep = v.gRollingStep;
+        s_.gRollingEnd = v.gRollingEnd;
+        s_.gTypeCfg = v.gTypeCfg;
+        s_.gPinL = v.gPinL;
+        s_.gPinR = v.gPinR;
         if (const ProductRow* row = product::Row(s_.gDeviceType)) s_.ProductName = row->name;
         if (s_.gDeviceType == 0x02 && s_.gPinR[9] == 0 &&
             (s_.gPinIndex == 3 || s_.gPinIndex == 5 || s_.gPinIndex == 6)) {

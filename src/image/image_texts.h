@@ -2,7 +2,6 @@
 // Operator texts of the program load, byte for byte.
 namespace tav::texts {
 
-inline constexpr char kFileNotExit[] = "File not Exit!";
 inline constexpr char kH16Filter[] = "h16 Files (*.h16)|*.h16|All Files (*.*)|*.*||";
 inline constexpr char kE16Filter[] = "h16 Files (*.h16)|*.h16|e16 Files (*.e16)|*.e16|";
 inline constexpr char kNotInProgrammingArea[] =

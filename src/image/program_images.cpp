@@ -1,11 +1,13 @@
 #include "image/program_images.h"
 
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include "common/cformat.h"
 #include "common/crc16.h"
+#include "common/file_io.h"
 #include "image/h16_record.h"
 #include "image/image_texts.h"
 #include "image/type_groups.h"
@@ -15,10 +17,10 @@ namespace tav {
 namespace {
 
 void WriteBytes(const std::filesystem::path& path, const std::uint8_t* data, std::size_t size) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out && size)
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    if (!out) throw std::runtime_error("Can't write " + path.string());
+    std::string error;
+    if (!WriteWorkFile(path, std::string_view(reinterpret_cast<const char*>(data), size),
+                       WorkFileMode::Replace, &error))
+        throw std::runtime_error(error);
 }
 
 void Truncate(const std::filesystem::path& path) {

@@ -10,6 +10,7 @@
 #include "app/texts.h"
 #include "common/cformat.h"
 #include "common/crc16.h"
+#include "common/file_io.h"
 #include "common/hex_text.h"
 #include "image/h16_reblock.h"
 #include "image/h16_record.h"
@@ -110,7 +111,7 @@ class ProgramLoad {
         main_.ProgramCopyPath = copy->string();
 
         std::string copyText;
-        if (main_.ProgramCopyPath.empty() || !ReadWholeFile(main_.ProgramCopyPath, copyText)) {
+        if (main_.ProgramCopyPath.empty() || !ReadRegularFile(main_.ProgramCopyPath, copyText)) {
             op_.ShowMessage(texts::kFileNotExit);
         } else if (!BuildImages(copyText)) {
             return;
@@ -168,7 +169,7 @@ class ProgramLoad {
 
     bool ReadUserData(std::vector<std::uint8_t>& userData) {
         std::string content;
-        if (!ReadWholeFile(s_.gUserDataName, content) || content.size() < s_.gUserDataFileSize) {
+        if (!ReadRegularFile(s_.gUserDataName, content) || content.size() < s_.gUserDataFileSize) {
             Refuse(Format(texts::kUserDataUnreadable, s_.gUserDataFileSize));
             return false;
         }
@@ -183,7 +184,11 @@ class ProgramLoad {
         }
         if (!ok_) return;
         if (!stored_) {
+            // The images in User are now those of an empty program: downloading them would
+            // program a blank chip and count it as a good piece.  The program must be loaded
+            // again.
             main_.AddMessageLine(texts::kCodeSizeZero);
+            s_.StepState = 1;
             return;
         }
         if (s_.OnlyProgramUserData) {

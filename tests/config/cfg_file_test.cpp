@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "app/control_ids.h"
 #include "app/texts.h"
@@ -166,6 +167,22 @@ TEST_F(CfgFileTest, UnwritableFileIsReported) {
     Save(dlg, dir / "no-such-folder" / "x.cfg");
     EXPECT_FALSE(dlg.CfgWritten());
     EXPECT_EQ(op.messages.back(), "Can not write the CFG file !!");
+}
+
+// Guards a fault: a folder or a FIFO chosen as CFG file was read as an empty file (or hung).
+TEST_F(CfgFileTest, OnlyARegularFileIsLoaded) {
+    std::filesystem::create_directory(dir / "folder.cfg");
+    ASSERT_EQ(::mkfifo((dir / "fifo.cfg").c_str(), 0600), 0);
+    settings.gDeviceType = 0x02;
+    for (const char* name : {"folder.cfg", "fifo.cfg", "missing.cfg"}) {
+        SCOPED_TRACE(name);
+        CType dlg(main);
+        dlg.Open();
+        Load(dlg, dir / name);
+        EXPECT_EQ(op.messages.back(), "File not Exit!");
+        EXPECT_FALSE(dlg.CfgLoaded());
+        EXPECT_EQ(settings.gDeviceType, 0x02);
+    }
 }
 
 }  // namespace

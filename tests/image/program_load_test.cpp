@@ -1,8 +1,14 @@
 // The Load button driven as the operator drives it, one small program per IC type group; the
 // expected bytes and checksums are worked out by hand for each fixture.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "app/control_ids.h"
 #include "common/cformat.h"
@@ -167,7 +173,9 @@ TEST_F(ProgramLoadTest, WindowErrorStillWritesTheImages) {
     EXPECT_EQ(Slice(segments, 0x8100, 6), (Bytes{0xE0, 0x10, 0x00, 0x01, 0x7F, 0x00}));
 }
 
-TEST_F(ProgramLoadTest, NothingStoredLogsCodeSizeZero) {
+// Guards a fault: such a load left the step at 3 with blank images in User, and the next
+// Download and AUTO programmed a blank chip as a good piece.  It now asks for Load again.
+TEST_F(ProgramLoadTest, NothingStoredLogsCodeSizeZeroAndAsksForLoadAgain) {
     const struct {
         std::uint8_t type;
         const char* model;
@@ -183,12 +191,15 @@ TEST_F(ProgramLoadTest, NothingStoredLogsCodeSizeZero) {
         main.Ctl(kMessageList).entries.clear();
         Load(c.program);
         EXPECT_EQ(Lines(), std::vector<std::string>{"Code Size is 0 KB"});
-        EXPECT_EQ(settings.StepState, 3);
+        EXPECT_EQ(settings.StepState, 1);
         EXPECT_TRUE(op.messages.empty());
         // The empty program's image is all 0xFF: byte sum 0x4000 x 255.
         if (c.type == 9) {
             EXPECT_EQ(settings.gH16_Checksum, 0x4000u * 255);
         }
+        EXPECT_TRUE(main.PromptForMissingStep());
+        EXPECT_EQ(op.messages, std::vector<std::string>{"Please press [Load] "});
+        op.messages.clear();
     }
 }
 
@@ -220,6 +231,47 @@ TEST_F(ProgramLoadTest, MissingFileStopsTheLoad) {
     EXPECT_EQ(main.Text(kFileName), (dir / "gone.h16").string());
     EXPECT_EQ(settings.StepState, 1);
     EXPECT_TRUE(Lines().empty());
+}
+
+// Guards a fault: a folder chosen as program file ended in "std::bad_alloc" and a FIFO hung
+// the load for ever.  Both are refused as missing files before anything is read.
+TEST_F(ProgramLoadTest, OnlyARegularFileIsLoaded) {
+    std::filesystem::create_directory(dir / "folder.h16");
+    ASSERT_EQ(::mkfifo((dir / "fifo.h16").c_str(), 0600), 0);
+    // Should the load open the FIFO and wait for a writer after all, this one comes after a
+    // while and ends the wait, so the test fails instead of hanging.
+    std::atomic<bool> rescued{false};
+    std::thread rescuer([&] {
+        for (int i = 0; i < 100 && !rescued; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (rescued.exchange(true)) return;
+        const int fd = ::open((dir / "fifo.h16").c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    });
+    Type(9, "KR3047", 0x4000);
+    for (const char* name : {"folder.h16", "fifo.h16"}) {
+        SCOPED_TRACE(name);
+        op.messages.clear();
+        op.files.push_back((dir / name).string());
+        main.Click(kLoad);
+        EXPECT_EQ(op.messages, std::vector<std::string>{"File not Exit!"});
+        EXPECT_EQ(settings.StepState, 1);
+    }
+    EXPECT_FALSE(rescued.exchange(true)) << "the load waited on the FIFO";
+    rescuer.join();
+}
+
+// A symbolic link planted in User must not let a load write outside the working folder.
+TEST_F(ProgramLoadTest, ALinkInUserIsNotFollowed) {
+    test::WriteFile(dir / "outside.bin", "keep");
+    std::filesystem::create_symlink(dir / "outside.bin", dir / "User" / "iH16.BIN");
+    Type(9, "KR3047", 0x4000);
+    Load(H16({Rec(0xFFF0, test::Run(16, 0))}));
+    EXPECT_EQ(test::ReadFile(dir / "outside.bin"), "keep");
+    ASSERT_EQ(op.messages.size(), 1u);
+    EXPECT_NE(op.messages[0].find((dir / "User" / "iH16.BIN").string()), std::string::npos)
+        << op.messages[0];
+    EXPECT_EQ(settings.StepState, 1);
 }
 
 TEST_F(ProgramLoadTest, OtherTypesUseTheByteSum) {
