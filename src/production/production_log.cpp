@@ -1,25 +1,15 @@
 #include "production/production_log.h"
 
-#include <fstream>
-
 #include "app/control_ids.h"
 #include "app/main_dlg.h"
 #include "common/cformat.h"
+#include "common/file_io.h"
 
 namespace tav {
 
 namespace {
 
 constexpr char kLogNotWritten[] = "!!! The production log is not being written: ";
-
-bool WriteBytes(const std::filesystem::path& path, const std::string& bytes,
-                std::ios::openmode mode) {
-    std::ofstream file(path, mode | std::ios::binary);
-    if (!file) return false;
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    return !file.fail();
-}
 
 }  // namespace
 
@@ -46,11 +36,11 @@ std::string ProductionCounterText(int passCount, int failCount) {
 bool CreateProductionLog(const std::filesystem::path& path, const std::string& header) {
     // Log names go by the second: a second download within the same second adds its header
     // after the earlier log's pieces instead of wiping them.
-    return WriteBytes(path, header, std::ios::out | std::ios::app);
+    return WriteWorkFile(path, header, WorkFileMode::AppendAndSync);
 }
 
 bool AppendProductionLog(const std::filesystem::path& path, const std::string& line) {
-    return WriteBytes(path, line, std::ios::out | std::ios::app);
+    return WriteWorkFile(path, line, WorkFileMode::AppendAndSync);
 }
 
 // ---------------------------------------------------------------------------------------

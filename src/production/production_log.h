@@ -23,11 +23,11 @@ std::string ProductionLogLine(int number, const LocalTime& now, bool pass, std::
 std::string ProductionCounterText(int passCount, int failCount);
 
 // Creates the file with the header, or adds the header to a file of that name (a log of the
-// same second); false when it could not be written completely.
+// same second), synced to the disk; false when it could not be written completely.
 bool CreateProductionLog(const std::filesystem::path& path, const std::string& header);
 
-// Appends one line and closes the file, so the line is with the system before the result is
-// shown; false when it could not be written completely.
+// Appends one line and syncs it to the disk, so a piece whose result is shown is in the log
+// even after a crash or a power cut; false when it could not be written completely.
 bool AppendProductionLog(const std::filesystem::path& path, const std::string& line);
 
 }  // namespace tav

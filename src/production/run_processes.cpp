@@ -58,8 +58,10 @@ void CMainDlg::RunProcesses() {
     // The code logged for the piece: the reply's code, or byte 1 of the command (the IC type)
     // when the command went out but no reply came back, or 0 when nothing was sent.
     std::uint8_t code = 0;
-    // Message boxes wait until the piece is logged.
+    // The piece's result lines and message boxes wait until the piece is logged.
+    std::vector<std::string> lines;
     std::vector<std::string> boxes;
+    bool rollEnd = false;
     {
         link::WriterOperation writer(*this);
         if (writer.Outcome() == link::OpenOutcome::NoSelection) {
@@ -72,34 +74,37 @@ void CMainDlg::RunProcesses() {
             const link::Exchange x = writer.Run(command);
             switch (x.status) {
                 case link::ExchangeStatus::WriteFailed:
-                    AddMessageLine(kAutoSendFailure);
+                    lines.push_back(kAutoSendFailure);
                     s.WriterReady = 0;
                     code = command.Bytes()[1];
                     pass = false;
                     break;
                 case link::ExchangeStatus::ReadFailed:
-                    AddMessageLine(kAutoReadFailure);
+                    lines.push_back(kAutoReadFailure);
                     code = command.Bytes()[1];
                     pass = false;
                     break;
                 case link::ExchangeStatus::Ok:
-                    AddMessageLine(kProcessOk);
+                    lines.push_back(kProcessOk);
                     code = x.reply[1];
                     break;
                 case link::ExchangeStatus::Refused:
                     code = x.reply[1];
                     boxes.push_back(ProcessFailText(s.gDeviceType, code));
-                    AddMessageLine(boxes.back());
-                    if (code == kResultRollEnd) Show(kAuto, false);
+                    lines.push_back(boxes.back());
+                    rollEnd = code == kResultRollEnd;
                     pass = false;
                     break;
             }
         }
     }  // the Writer is closed here, whatever happened
 
-    // The piece's log line is with the system before the operator is shown the result, so
-    // nothing shown was left unlogged.
+    // The piece's log line is on the disk before the operator is shown the result, so no
+    // result shown is missing from the log, even after a crash or a power cut.
     LogPiece(pass, code);
+    for (const std::string& line : lines) AddMessageLine(line);
+    // The rolling code has run out: AUTO stays hidden until the next device listing.
+    if (rollEnd) Show(kAuto, false);
     for (const std::string& box : boxes) Op().ShowMessage(box);
     Ctl(kResultPicture).picture = pass ? kPassPicture : kFailPicture;
     NotifyChanged();

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-
 #include "support/cli_run.h"
 #include "support/temp_dir.h"
 
@@ -39,6 +38,22 @@ TEST(CliLoad, FailsWhenTheLoadDoesNotReachStepThree) {
               std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("step failed: load="), std::string::npos);
+}
+
+// Guards a fault: an empty program loaded after a good one left the step at 2 with blank
+// images in User; the download and AUTO then programmed a blank chip and passed it.
+TEST(CliLoad, AnEmptyProgramAfterAGoodOneStopsBeforeTheDownload) {
+    test::TempDir dir;
+    test::WriteFile(dir / "good.h16", ":04C000000102030432\r\n:00000001FF\r\n");
+    test::WriteFile(dir / "empty.h16", ":00000001FF\r\n");
+    const CliResult run = Cli(dir, {"type=KR3579,LQ032", "load=" + (dir / "good.h16").string(),
+                                    "load=" + (dir / "empty.h16").string(), "download", "auto"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("Code Size is 0 KB\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("step failed: load=" + (dir / "empty.h16").string()), std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.out.find("===== Process....OK. ====="), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Tx iH16 to Flash memory"), std::string::npos) << run.out;
 }
 
 }  // namespace

@@ -100,29 +100,63 @@ TEST_F(RunProcessesTest, RollEndHidesAuto) {
     EXPECT_TRUE(main.Ctl(kAuto).visible);
 }
 
-// The result is shown only once the piece's line is in the log, so a crash or power loss
-// while the operator reads it cannot lose the line.
-TEST_F(RunProcessesTest, TheFailBoxComesAfterTheLogLine) {
+// Guards a fault: the result line reached the message list (and the CLI's output) before
+// the piece's log line was written, so a crash in between showed a result the log lacks.
+// Whoever sees a result line, the result picture or a message box finds the line in the log.
+TEST_F(RunProcessesTest, EveryResultIsShownOnlyOnceThePieceIsLogged) {
     struct LogReadingOperator : test::ScriptedOperator {
-        SessionSettings* settings = nullptr;
-        std::vector<std::string> logAtBox;
+        std::function<void()> onBox;
         void ShowMessage(const std::string& text, const std::string& caption) override {
-            logAtBox.push_back(test::ReadFile(settings->LogFilePath));
+            onBox();
             ScriptedOperator::ShowMessage(text, caption);
         }
     } reader;
-    reader.settings = &settings;
     CMainDlg window(settings, CMainDlg::Ports{reader, clock, bridge, nullptr});
     window.SetEntries(kDeviceList, {"Tav Writer"});
     window.SetSelection(kDeviceList, 0);
     for (int id : {kChkErase, kChkBlank, kChkProgram, kChkVerify}) window.Ctl(id).checked = true;
-    PlugWriter(WithResults({0x04}));
-    AsIfDownloaded();
-    window.Click(kAuto);
-    ASSERT_EQ(reader.messages,
+
+    const struct {
+        sim::WriterOptions writer;
+        const char* line;
+        const char* logged;
+    } cases[] = {
+        {WithResults({0x00}), "===== Process....OK. =====", "Pass\t\t0x 0\n"},
+        {WithResults({0x04}), "Process Fail, ErrCode=0x04, ERR_Verify  !!!", "Fail\t\t0x 4\n"},
+        {[] {
+             sim::WriterOptions o;
+             o.noReply.code = 0xFB;
+             return o;
+         }(),
+         "Fail reading AUTO Process result. Reset Tav Writer !!", "Fail\t\t0x 2\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const int writer = virtualBridge.Plug(c.writer);
+        AsIfDownloaded();
+        window.Ctl(kResultPicture).picture.clear();
+        std::vector<std::string> seen;  // what each observer found in the log
+        const auto check = [&](const std::string& who) {
+            if (test::ReadFile(settings.LogFilePath).find(c.logged) == std::string::npos)
+                seen.push_back(who + " came before the log line");
+        };
+        window.SetMessageLineListener([&](const std::string& line) {
+            if (line == c.line) check("the result line");
+        });
+        window.SetChangeListener([&] {
+            const std::string& picture = window.Ctl(kResultPicture).picture;
+            if (picture == "res/Pass 165x60.bmp" || picture == "res/Fail 165x60.bmp")
+                check("the picture");
+        });
+        reader.onBox = [&] { check("a message box"); };
+        window.Click(kAuto);
+        EXPECT_EQ(window.MessageLines().back(), c.line);
+        EXPECT_NE(window.Ctl(kResultPicture).picture, "res/Busy 165x60.bmp");
+        EXPECT_EQ(seen, std::vector<std::string>{});
+        virtualBridge.Unplug(writer);
+    }
+    EXPECT_EQ(reader.messages,
               std::vector<std::string>{"Process Fail, ErrCode=0x04, ERR_Verify  !!!"});
-    EXPECT_NE(reader.logAtBox[0].find("000001\t2026/12/13\t 9:30:15\tFail\t\t0x 4\n"),
-              std::string::npos);
 }
 
 TEST_F(RunProcessesTest, ReplyIsAwaitedThePowerOnDelayPlusNineSeconds) {
