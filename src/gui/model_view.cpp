@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -16,6 +17,7 @@
 #include <QTreeWidget>
 
 #include "gui/custom_controls.h"
+#include "gui/picture_file.h"
 #include "gui/skin_button.h"
 
 namespace tav::gui {
@@ -96,7 +98,9 @@ QPixmap ModelView::Picture(const std::string& name) const {
     auto cached = pictures_.find(name);
     if (cached != pictures_.end()) return cached->second;
     QPixmap pixmap;
-    pixmap.load(QString::fromStdString((pictureFolder_ / name).string()));
+    const QString file =
+        PictureFile(pictureFolder_, QCoreApplication::applicationDirPath().toStdString(), name);
+    if (!file.isEmpty()) pixmap.load(file);
     pictures_[name] = pixmap;
     return pixmap;  // a missing file leaves the picture empty, nothing reported
 }
