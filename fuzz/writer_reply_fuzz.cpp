@@ -84,8 +84,12 @@ std::filesystem::path g_base;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    g_base = std::filesystem::temp_directory_path() /
-             ("tav_writer_reply_fuzz." + std::to_string(::getpid()));
+    // In memory where the system offers it: Rx Board rewrites a file in User every run.
+    std::error_code ec;
+    const std::filesystem::path shm = "/dev/shm";
+    const std::filesystem::path temp =
+        std::filesystem::is_directory(shm, ec) ? shm : std::filesystem::temp_directory_path();
+    g_base = temp / ("tav_writer_reply_fuzz." + std::to_string(::getpid()));
     std::filesystem::create_directories(g_base / "User");
     const std::string image(600, '\x5A');
     for (const char* name : {"iH16_KR35XX.BIN", "iHex.BIN", "iH16_VT_4WIRE.BIN"}) {

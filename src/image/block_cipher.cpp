@@ -28,16 +28,20 @@ constexpr std::uint8_t RotateLeft(std::uint8_t b, int n) {
 
 // The substitution box: the multiplicative inverse (0 for 0) followed by the affine map.
 // Computed rather than tabulated so that it is plainly the published construction.
+// The inverse comes from the powers of the generator 3: the inverse of 3^i is 3^(255-i).  (A
+// search over all products would exceed the compile-time evaluation limit of clang.)
 constexpr std::array<std::uint8_t, 256> MakeSubstitution() {
+    std::array<std::uint8_t, 255> power{};
+    std::array<int, 256> exponent{};
+    std::uint8_t x = 1;
+    for (int i = 0; i < 255; ++i) {
+        power[i] = x;
+        exponent[x] = i;
+        x = Multiply(x, 3);
+    }
     std::array<std::uint8_t, 256> box{};
     for (int a = 0; a < 256; ++a) {
-        std::uint8_t inverse = 0;
-        for (int b = 1; b < 256 && a != 0; ++b) {
-            if (Multiply(static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b)) == 1) {
-                inverse = static_cast<std::uint8_t>(b);
-                break;
-            }
-        }
+        const std::uint8_t inverse = a == 0 ? 0 : power[(255 - exponent[a]) % 255];
         box[a] =
             static_cast<std::uint8_t>(inverse ^ RotateLeft(inverse, 1) ^ RotateLeft(inverse, 2) ^
                                       RotateLeft(inverse, 3) ^ RotateLeft(inverse, 4) ^ 0x63);
