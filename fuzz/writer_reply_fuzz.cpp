@@ -25,7 +25,10 @@ constexpr tav::BridgeStatus kReadTimedOut = 0x12;
 
 class ReplyBridge : public tav::Bridge {
   public:
-    ReplyBridge(const std::uint8_t* data, std::size_t size) : data_(data), left_(size) {}
+    void Feed(const std::uint8_t* data, std::size_t size) {
+        data_ = data;
+        left_ = size;
+    }
 
     tav::BridgeStatus GetNumDevices(std::uint32_t& count) override {
         count = 1;
@@ -73,12 +76,24 @@ class ReplyBridge : public tav::Bridge {
         left_ -= n;
         return at;
     }
-    const std::uint8_t* data_;
-    std::size_t left_;
+    const std::uint8_t* data_ = nullptr;
+    std::size_t left_ = 0;
 };
 
-// A working folder with the transfer images a load leaves (two blocks each) and no Log
-// folder, so the production log fails at once instead of syncing every run.
+// One window serves every run, as one serves a whole shift; each run starts from fresh
+// settings and an empty message list.  Its working folder holds the transfer images a load
+// leaves (two blocks each) and no Log folder, so the production log fails at once instead of
+// syncing every run.
+struct Session {
+    Session() : clock(tav::LocalTime{2026, 12, 13, 9, 30, 15, 0, 346}), main(s, Ports()) {}
+    tav::CMainDlg::Ports Ports() { return {op, clock, bridge, nullptr}; }
+    ReplyBridge bridge;
+    tav::test::ScriptedOperator op;
+    tav::VirtualClock clock;
+    tav::SessionSettings s;
+    tav::CMainDlg main;
+};
+Session* g_session = nullptr;
 std::filesystem::path g_base;
 
 }  // namespace
@@ -99,20 +114,23 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::fclose(f);
     }
     std::atexit([] {
-        std::error_code ec;
-        std::filesystem::remove_all(g_base, ec);
+        std::error_code ignored;
+        std::filesystem::remove_all(g_base, ignored);
     });
+    g_session = new Session;
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tav::main_ids;
-    ReplyBridge bridge(data, size);
-    tav::test::ScriptedOperator op;
-    tav::VirtualClock clock(tav::LocalTime{2026, 12, 13, 9, 30, 15, 0, 346});
-    tav::SessionSettings s;
-    s.BaseFolder = g_base.string();
-    tav::CMainDlg main(s, tav::CMainDlg::Ports{op, clock, bridge, nullptr});
+    Session& g = *g_session;
+    g.bridge.Feed(data, size);
+    g.op = tav::test::ScriptedOperator{};
+    g.s = tav::SessionSettings{};
+    g.s.BaseFolder = g_base.string();
+    tav::SessionSettings& s = g.s;
+    tav::CMainDlg& main = g.main;
+    main.Ctl(kMessageList).entries.clear();
 
     main.Command(kRelist);
     s.WriterReady = 1;
@@ -128,11 +146,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     s.WriterReady = 1;
     s.StepState = 3;
     s.DownloadedProcess = s.gChkProcess = 0x1F;
-    const int passedBefore = s.PassCount;
+    main.Show(kAuto, true);
     main.Click(kAuto);
     // A piece passes only on a whole reply of 0xEB 0x00.
-    if (s.PassCount > passedBefore && main.MessageLines().back() != "===== Process....OK. =====")
-        std::abort();
+    if (s.PassCount > 0 && main.MessageLines().back() != "===== Process....OK. =====") std::abort();
 
     main.RxBoard();
     return 0;

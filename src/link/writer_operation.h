@@ -62,7 +62,7 @@ class WriterOperation {
               std::uint32_t* got = nullptr);
 
     // One command of the table: write its request, wait where it asks, read and judge the
-    // reply.  A short reply leaves the missing bytes 0.
+    // reply.  A reply shorter than the command's reply length is a failed read.
     template <typename Command>
     Exchange Run(const Command& command) {
         Exchange x;

@@ -46,10 +46,11 @@ TEST(ResultCodes, NamesComeFromTheTypesTable) {
         EXPECT_EQ(ResultCodeName(c.type, c.code), c.name) << c.type << " " << c.code;
 }
 
-TEST(ResultCodes, EveryCodeOfEveryTableHasAText) {
+// The tables end at 0x1F; every code the Writer may send beyond them has no name.
+TEST(ResultCodes, CodesPastTheTablesHaveNoName) {
     for (int type : {1, 2, 28})
-        for (int code = 0; code < 256; ++code)
-            EXPECT_NO_THROW(std::string(ResultCodeName(type, code)));
+        for (int code = 0x20; code < 256; ++code)
+            EXPECT_EQ(ResultCodeName(type, code), "") << type << " " << code;
 }
 
 TEST(ResultCodes, FailTextShowsTheCodeInLowerCaseHexAndTheName) {
