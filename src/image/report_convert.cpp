@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <sstream>
 
 #include "app/main_dlg.h"
+#include "app/texts.h"
 #include "common/cformat.h"
 #include "common/file_io.h"
 #include "common/hex_text.h"
@@ -116,14 +115,13 @@ void CMainDlg::OnConvert() {
     request.overwritePrompt = true;
     const std::optional<std::string> chosen = Op().ChooseFile(request);
     if (!chosen) return;
-    std::ifstream in(*chosen, std::ios::binary);
-    if (!in) {
+    // Only a regular file is read: a folder or a FIFO is refused like a missing file.
+    std::string content;
+    if (!ReadRegularFile(*chosen, content)) {
         Op().ShowMessage(texts::kFileNotExit);
         return;
     }
-    std::ostringstream content;
-    content << in.rdbuf();
-    const ConvertOutcome outcome = ConvertReport(content.str());
+    const ConvertOutcome outcome = ConvertReport(content);
     if (!outcome.files) {
         Op().ShowMessage(outcome.error);
         return;

@@ -1,9 +1,10 @@
 #include "readback/read_ic.h"
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "app/main_dlg.h"
 #include "app/texts.h"
 #include "common/cformat.h"
+#include "common/file_io.h"
 #include "link/link_texts.h"
 #include "link/writer_operation.h"
 #include "readback/read_dlg.h"
@@ -49,7 +51,7 @@ struct TransferTexts {
 // failed exchange is reported; false when one failed (the file keeps what came).
 template <typename Command>
 bool Receive(CMainDlg& main, link::WriterOperation& op, const Command& command,
-             const TransferTexts& texts, std::ofstream& file, bool showProgress) {
+             const TransferTexts& texts, std::ostream& file, bool showProgress) {
     const link::Exchange size = op.Run(command);
     if (size.status == link::ExchangeStatus::WriteFailed) {
         main.Op().ShowMessage(texts.sendFailure);
@@ -76,11 +78,11 @@ bool Receive(CMainDlg& main, link::WriterOperation& op, const Command& command,
     return true;
 }
 
-// Closes a received file; false (and the operator told) when its bytes did not all reach
-// the disk.
-bool Finish(CMainDlg& main, std::ofstream& file, const char* name) {
-    file.close();
-    if (file.fail()) {
+// Writes a file of User (emptied before the Writer is asked, so that a file that cannot be
+// written stops the read before it starts); false, and the operator told, when its bytes did
+// not all reach it.
+bool WriteUserFile(CMainDlg& main, const char* name, std::string_view bytes) {
+    if (!WriteWorkFile(main.UserPath() / name, bytes, WorkFileMode::Replace)) {
         main.Op().ShowMessage(Format(link::texts::kFailedOpeningFile, name));
         return false;
     }
@@ -90,14 +92,8 @@ bool Finish(CMainDlg& main, std::ofstream& file, const char* name) {
 // The chip needs no reading: its code memory file is gRomSize bytes of `fill`.
 bool WriteUniformCode(CMainDlg& main, link::WriterOperation& op, std::uint8_t fill) {
     const SessionSettings& s = main.Settings();
-    std::ofstream file(main.UserPath() / texts::kCodeFile, std::ios::binary | std::ios::trunc);
-    if (!file) {
-        main.Op().ShowMessage(Format(link::texts::kFailedOpeningFile, texts::kCodeFile));
-        return false;
-    }
-    const std::vector<char> bytes(s.gRomSize, static_cast<char>(fill));
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!Finish(main, file, texts::kCodeFile)) return false;
+    const std::string bytes(s.gRomSize, static_cast<char>(fill));
+    if (!WriteUserFile(main, texts::kCodeFile, bytes)) return false;
     main.AddMessageLine(texts::kFlashShortcutOk);
     if (op.Run(cmd::Pass{}).Ok()) op.Time().Sleep(cmd::Pass::kWaitAfter);
     return true;
@@ -122,15 +118,13 @@ bool ReadCode(CMainDlg& main, link::WriterOperation& op) {
         s.FlashStatus = tools::CheckFlashStatus(main, op);
     }
 
-    std::ofstream file(codePath, std::ios::binary | std::ios::trunc);
-    if (!file) {
-        main.Op().ShowMessage(Format(link::texts::kFailedOpeningFile, texts::kCodeFile));
-        return false;
-    }
+    if (!WriteUserFile(main, texts::kCodeFile, {})) return false;
+    std::ostringstream file;
     bool ok = Receive(main, op, cmd::ReadIcMemory{},
                       {texts::kReadSendFailure, texts::kReadSizeFailure}, file, true);
-    const bool empty = file.tellp() <= 0;
-    ok = Finish(main, file, texts::kCodeFile) && ok;
+    const std::string received = file.str();
+    const bool empty = received.empty();
+    ok = WriteUserFile(main, texts::kCodeFile, received) && ok;
     if (s.LastCommandOk && ok) main.AddMessageLine(texts::kCodeReadOk);
     if (empty) {
         if (ok) {
@@ -207,15 +201,13 @@ bool ReadInfo(CMainDlg& main) {
         main.AddMessageLine(texts::kOpenUsbFailed);
         return false;
     }
-    std::ofstream file(main.UserPath() / texts::kInfoFile, std::ios::binary | std::ios::trunc);
-    if (!file) {
-        main.Op().ShowMessage(Format(link::texts::kFailedOpeningFile, texts::kInfoFile));
-        return false;
-    }
+    if (!WriteUserFile(main, texts::kInfoFile, {})) return false;
+    std::ostringstream file;
     bool ok = Receive(main, op, cmd::ReadInfoBlock{},
                       {texts::kInfoSendFailure, texts::kInfoSizeFailure}, file, false);
-    const bool empty = file.tellp() <= 0;
-    ok = Finish(main, file, texts::kInfoFile) && ok;
+    const std::string received = file.str();
+    const bool empty = received.empty();
+    ok = WriteUserFile(main, texts::kInfoFile, received) && ok;
     if (s.LastCommandOk && ok) main.AddMessageLine(texts::kInfoReadOk);
     const bool noInfoBlock = s.gDeviceType == 17 || s.gDeviceType == 18 || s.gDeviceType == 19;
     if (empty && !noInfoBlock && !s.IsVtFamily())
