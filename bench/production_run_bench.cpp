@@ -1,6 +1,8 @@
 // Host side of one production piece: AUTO to the virtual Writer, the result named, the log
-// line appended and the file closed, the counters shown.  And the log append on its own,
-// which every piece pays whatever the Writer takes.
+// line appended and synced to the disk, the counters shown.  And the log append on its own,
+// which every piece pays whatever the Writer takes, synced as the program does it and, for
+// comparison, only handed to the system.  The log folder is below the system's temporary
+// folder (TMPDIR): on a RAM disk the sync costs nothing, so measure on the disk of the line.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include "app/main_dlg.h"
 #include "app/session_settings.h"
 #include "bench_operator.h"
+#include "common/file_io.h"
 #include "production/production_log.h"
 #include "sim/virtual_bridge.h"
 
@@ -67,5 +70,21 @@ void BM_LogAppend(benchmark::State& state) {
     std::filesystem::remove_all(base);
 }
 BENCHMARK(BM_LogAppend);
+
+void BM_LogAppendWithoutSync(benchmark::State& state) {
+    const auto base = BenchFolder();
+    const auto path = base / "Log" / "log_bench.txt";
+    tav::CreateProductionLog(path, tav::ProductionLogHeader("KR3579", 0x1FDC1F));
+    const tav::LocalTime now{2026, 12, 13, 9, 30, 15};
+    int number = 0;
+    for (auto _ : state) {
+        if (!tav::WriteWorkFile(path, tav::ProductionLogLine(++number, now, true, 0),
+                                tav::WorkFileMode::Append))
+            state.SkipWithError("append failed");
+    }
+    state.SetItemsProcessed(state.iterations());
+    std::filesystem::remove_all(base);
+}
+BENCHMARK(BM_LogAppendWithoutSync);
 
 }  // namespace

@@ -1,9 +1,10 @@
 // Tav Save and Tav Load: the project file on disk, the files a load recreates in User and the
 // images it rebuilds.
-#include <fstream>
+#include <stdexcept>
 
 #include "app/control_ids.h"
 #include "app/main_dlg.h"
+#include "app/texts.h"
 #include "common/cformat.h"
 #include "common/file_io.h"
 #include "config/type_dialog.h"
@@ -31,9 +32,8 @@ bool EndsWith(std::string_view text, std::string_view tail) {
 }
 
 void WriteFile(const std::filesystem::path& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("Can't write " + path.string());
+    std::string error;
+    if (!WriteWorkFile(path, bytes, WorkFileMode::Replace, &error)) throw std::runtime_error(error);
 }
 
 // The program the project stores, as the load hands it to the image builder.  Plain records
@@ -63,7 +63,7 @@ class ProjectLoad {
         s_.P77Chosen = 0;
         s_.P47FreshLoad = 0;
         std::string text;
-        if (!ReadWholeFile(path, text)) {
+        if (!ReadRegularFile(path, text)) {
             op_.ShowMessage(texts::kFileNotExit);
             return std::nullopt;
         }
@@ -174,13 +174,13 @@ bool SaveProject(CMainDlg& main, const std::string& path) {
     source.device = main.Text(kChecksumDetail);
     source.programPath = main.Text(kFileName);
     std::string text;
-    if (ReadWholeFile(source.programPath, text))
+    if (ReadRegularFile(source.programPath, text))
         source.program = std::move(text);
     else
         op.ShowMessage(texts::kFileNotExit);
     if (s.IsVtFamily() && s.gHaveUserData) {
         std::string bytes;
-        if (ReadWholeFile(s.gUserDataName, bytes)) source.userData = std::move(bytes);
+        if (ReadRegularFile(s.gUserDataName, bytes)) source.userData = std::move(bytes);
     }
 
     // The process selection as the boxes show it now; "Run Cont" is never stored.

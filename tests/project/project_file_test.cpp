@@ -3,6 +3,7 @@
 #include "project/project_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -369,6 +370,20 @@ TEST_F(ProjectFileTest, RefusedLoadsChangeNothing) {
     EXPECT_EQ(settings.gDeviceType, 255);
     EXPECT_EQ(settings.gRomSize, 0x2000u);
     EXPECT_EQ(settings.P47Loaded, 0);
+}
+
+// Guards a fault: a folder chosen as project file was taken for a file and a FIFO hung the
+// load.  Both are refused before anything is read or changed.
+TEST_F(ProjectFileTest, OnlyARegularFileIsLoaded) {
+    std::filesystem::create_directory(dir / "folder.Tav");
+    ASSERT_EQ(::mkfifo((dir / "fifo.Tav").c_str(), 0600), 0);
+    settings.StepState = 3;
+    for (const char* name : {"folder.Tav", "fifo.Tav"}) {
+        op.messages.clear();
+        EXPECT_FALSE(LoadProject(main, (dir / name).string())) << name;
+        EXPECT_EQ(op.messages, std::vector<std::string>{"File not Exit!"}) << name;
+        EXPECT_EQ(settings.StepState, 3) << name;
+    }
 }
 
 TEST_F(ProjectFileTest, StoredNamesNeverLeaveUser) {
