@@ -11,8 +11,8 @@
 #include "app/main_dlg.h"
 #include "common/cformat.h"
 #include "common/file_io.h"
-#include "download/config_block.h"
 #include "image/type_groups.h"
+#include "link/config_block.h"
 #include "link/link_texts.h"
 #include "link/writer_operation.h"
 

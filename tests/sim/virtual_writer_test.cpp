@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "download/config_block.h"
 #include "link/commands.h"
+#include "link/config_block.h"
 #include "sim/virtual_bridge.h"
 
 namespace tav {

@@ -1,4 +1,4 @@
-#include "download/config_block.h"
+#include "link/config_block.h"
 
 #include <gtest/gtest.h>
 

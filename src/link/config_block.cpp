@@ -1,4 +1,4 @@
-#include "download/config_block.h"
+#include "link/config_block.h"
 
 #include "app/main_dlg.h"
 #include "link/link_texts.h"
