@@ -41,14 +41,52 @@ void CopyEnciphered(const std::vector<std::string_view>& lines, std::string& out
     }
 }
 
+// Walks the lines record by record for the merge: records the reader skips are passed over,
+// a refused one stops the load, and at the first damaged one the operator decides whether the
+// file is taken as it stands.
+class RecordCursor {
+  public:
+    RecordCursor(const std::vector<std::string_view>& lines, RecordForm form,
+                 const BadRecordQuestion& goOn)
+        : lines_(lines), goOn_(goOn), form_(form) {}
+
+    // Moves to the next data or end record; false when the operator stopped the load.
+    bool Next() {
+        for (;;) {
+            line_ = LineAt(lines_, index_);
+            number_ = ++index_;
+            const RecordClass record = ClassifyRecord(line_, number_, form_);
+            if (!record.fault.empty()) {
+                if (!goOn_ || !goOn_(record.fault)) return false;
+                form_ = RecordForm::AsItStands;  // one question per file
+            }
+            if (record.kind == RecordKind::Refused) throw RecordError(record.refusal);
+            if (record.kind != RecordKind::Skipped) return true;
+        }
+    }
+
+    std::string_view Line() const { return line_; }
+    std::size_t Number() const { return number_; }
+
+  private:
+    const std::vector<std::string_view>& lines_;
+    const BadRecordQuestion& goOn_;
+    RecordForm form_;
+    std::size_t index_ = 0;  // of the line after the current one
+    std::size_t number_ = 0;
+    std::string_view line_;
+};
+
 }  // namespace
 
-void MergeRecords(const std::vector<std::string_view>& lines, std::string& out) {
-    std::size_t index = 0;
-    std::string_view line = LineAt(lines, index);
+bool MergeRecords(const std::vector<std::string_view>& lines, std::string& out, RecordForm form,
+                  const BadRecordQuestion& goOn) {
+    RecordCursor records(lines, form, goOn);
+    if (!records.Next()) return false;
+    std::string_view line = records.Line();
     std::uint8_t count = 0;
     std::uint32_t address = 0;
-    ParseCountAndAddress(line, index + 1, count, address);
+    ParseCountAndAddress(line, records.Number(), count, address);
 
     std::string merged;  // data characters of the record being merged, as they stood
     std::size_t mergedCount = 0;
@@ -57,7 +95,6 @@ void MergeRecords(const std::vector<std::string_view>& lines, std::string& out) 
     unsigned byteSum = 0;
     while (line != kEndRecord) {
         if (mergedCount == 0 || address != expected) start = line.substr(3, 4);
-        if (line.size() < 9 + 2u * count) ParseRecord(line, index + 1);  // throws
         const std::string_view data = line.substr(9, 2u * count);
         merged += data;
         std::uint8_t bytes[256];
@@ -66,8 +103,9 @@ void MergeRecords(const std::vector<std::string_view>& lines, std::string& out) 
         mergedCount += count;
         expected = address + count;
 
-        line = LineAt(lines, ++index);
-        ParseCountAndAddress(line, index + 1, count, address);
+        if (!records.Next()) return false;
+        line = records.Line();
+        ParseCountAndAddress(line, records.Number(), count, address);
         if (mergedCount != kMergedLimit && address == expected &&
             mergedCount + count <= kMergedLimit)
             continue;
@@ -83,6 +121,7 @@ void MergeRecords(const std::vector<std::string_view>& lines, std::string& out) 
         mergedCount = 0;
         byteSum = 0;
     }
+    return true;
 }
 
 std::filesystem::path ReblockCopyPath(const std::filesystem::path& userFolder,
@@ -91,11 +130,10 @@ std::filesystem::path ReblockCopyPath(const std::filesystem::path& userFolder,
                                now.hour, now.minute, now.second);
 }
 
-std::optional<std::filesystem::path> Reblock(const std::string& source,
-                                             const std::filesystem::path& userFolder,
-                                             const LocalTime& now, bool enciphered) {
+ReblockResult Reblock(const std::string& source, const std::filesystem::path& userFolder,
+                      const LocalTime& now, bool enciphered, const BadRecordQuestion& goOn) {
     std::string text;
-    if (!ReadRegularFile(source, text)) return std::nullopt;
+    if (!ReadRegularFile(source, text)) return {ReblockStatus::Unreadable, {}};
     const std::filesystem::path copy = ReblockCopyPath(userFolder, now);
     // The copy is created before the records are read, so a file that fails half-way still
     // leaves the records before the fault in it.
@@ -105,15 +143,15 @@ std::optional<std::filesystem::path> Reblock(const std::string& source,
     try {
         if (enciphered)
             CopyEnciphered(lines, out);
-        else
-            MergeRecords(lines, out);
+        else if (!MergeRecords(lines, out, RecordForm::Plain, goOn))
+            return {ReblockStatus::Stopped, {}};  // nothing of a file the operator refused
     } catch (const RecordError&) {
         WriteOrThrow(copy, out);
         throw;
     }
     out += kEndRecord;
     WriteOrThrow(copy, out);
-    return copy;
+    return {ReblockStatus::Written, copy};
 }
 
 std::filesystem::path WriteUserDataOnlyProgram(const std::filesystem::path& userFolder) {
