@@ -56,6 +56,7 @@ class RecordCursor {
             line_ = LineAt(lines_, index_);
             number_ = ++index_;
             const RecordClass record = ClassifyRecord(line_, number_, form_);
+            sound_ = form_ == RecordForm::Plain && record.fault.empty();
             if (!record.fault.empty()) {
                 if (!goOn_ || !goOn_(record.fault)) return false;
                 form_ = RecordForm::AsItStands;  // one question per file
@@ -67,6 +68,8 @@ class RecordCursor {
 
     std::string_view Line() const { return line_; }
     std::size_t Number() const { return number_; }
+    // The current record was checked and found sound: all its bytes sum to 0.
+    bool Sound() const { return sound_; }
 
   private:
     const std::vector<std::string_view>& lines_;
@@ -75,7 +78,24 @@ class RecordCursor {
     std::size_t index_ = 0;  // of the line after the current one
     std::size_t number_ = 0;
     std::string_view line_;
+    bool sound_ = false;
 };
+
+// The sum of a record's data bytes (only its low byte counts).
+unsigned DataSum(std::string_view line, std::uint8_t count, std::uint32_t address, bool sound) {
+    if (sound) {
+        // All bytes sum to 0, so the data need no decoding: their sum is what the other
+        // fields leave.
+        const std::uint8_t type = HexByte(line.substr(7, 2));
+        const std::uint8_t checksum = HexByte(line.substr(9 + 2u * count, 2));
+        return 0u - (count + (address >> 8) + (address & 0xFF) + type + checksum);
+    }
+    std::uint8_t bytes[256];
+    DecodeHex(line.data() + 9, count, bytes);
+    unsigned sum = 0;
+    for (std::size_t j = 0; j < count; ++j) sum += bytes[j];
+    return sum;
+}
 
 }  // namespace
 
@@ -95,11 +115,8 @@ bool MergeRecords(const std::vector<std::string_view>& lines, std::string& out, 
     unsigned byteSum = 0;
     while (line != kEndRecord) {
         if (mergedCount == 0 || address != expected) start = line.substr(3, 4);
-        const std::string_view data = line.substr(9, 2u * count);
-        merged += data;
-        std::uint8_t bytes[256];
-        DecodeHex(data.data(), count, bytes);
-        for (std::size_t j = 0; j < count; ++j) byteSum += bytes[j];
+        merged += line.substr(9, 2u * count);
+        byteSum += DataSum(line, count, address, records.Sound());
         mergedCount += count;
         expected = address + count;
 

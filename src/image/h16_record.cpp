@@ -52,11 +52,30 @@ std::string NotHexFault(std::string_view line, std::size_t lineNumber, std::size
                   shown.c_str(), FieldAt(pos, checksumAt));
 }
 
+// The common case in one pass: every character after the mark is a hex digit (a non-digit
+// reads as 255, which shares its high bits with no digit), the length fits the count and all
+// bytes sum to 0.
+bool IsSoundRecord(std::string_view line) {
+    if (line.size() < 11 || line.size() % 2 == 0 || line[0] != ':') return false;
+    unsigned seen = 0;
+    unsigned sum = 0;
+    for (std::size_t i = 1; i < line.size(); i += 2) {
+        const unsigned high = kDigits[static_cast<unsigned char>(line[i])];
+        const unsigned low = kDigits[static_cast<unsigned char>(line[i + 1])];
+        seen |= high | low;
+        sum += high * 16 + low;
+    }
+    const unsigned count = kDigits[static_cast<unsigned char>(line[1])] * 16u +
+                           kDigits[static_cast<unsigned char>(line[2])];
+    return seen < 16 && line.size() == 11 + 2 * count && (sum & 0xFF) == 0;
+}
+
 // What is wrong with a plain record line, or nothing.  Only the first fault is told.
 std::string FindFault(std::string_view line, std::size_t lineNumber) {
     // Blanks after the checksum, as an editor may leave them, are no damage.
     while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
         line.remove_suffix(1);
+    if (IsSoundRecord(line)) return {};
     if (line.empty() || line[0] != ':')
         return Format("Line %zu: the record does not begin with ':'.", lineNumber);
     const std::size_t countEnd = std::min<std::size_t>(line.size(), 3);
