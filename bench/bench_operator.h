@@ -15,10 +15,14 @@ class BenchOperator : public Operator {
   public:
     std::string program;
     int boxes = 0;
+    int questions = 0;  // Yes/No questions, each answered yes
     std::function<void(WindowModel&)> inDialog;
 
     void ShowMessage(const std::string&, const std::string&) override { ++boxes; }
-    bool AskYesNo(const std::string&, const std::string&) override { return true; }
+    bool AskYesNo(const std::string&, const std::string&) override {
+        ++questions;
+        return true;
+    }
     bool AskOkCancel(const std::string&, const std::string&) override { return true; }
     std::optional<std::string> ChooseFile(const FileDialogRequest&) override {
         if (program.empty()) return std::nullopt;

@@ -35,13 +35,24 @@ std::string Program(std::uint32_t romSize) {
     return text + ":00000001FF\r\n";
 }
 
-void RunLoad(benchmark::State& state, std::uint8_t type, const char* model, std::uint32_t romSize) {
-    const auto folder = std::filesystem::temp_directory_path() /
-                        Format("tav_load_bench_%d", static_cast<int>(type));
+// How much of the program the load checks for damage.
+enum class Checked {
+    All,        // every record is sound, so every record is checked
+    FirstOnly,  // the first record is damaged and taken as it stands: no later record is
+                // checked, which is the load without the checks
+};
+
+void RunLoad(benchmark::State& state, std::uint8_t type, const char* model, std::uint32_t romSize,
+             Checked checked = Checked::All) {
+    const auto folder =
+        std::filesystem::temp_directory_path() /
+        Format("tav_load_bench_%d_%d", static_cast<int>(type), static_cast<int>(checked));
     std::filesystem::create_directories(folder / "User");
     bench::BenchOperator op;
     op.program = (folder / "prog.h16").string();
-    std::ofstream(op.program, std::ios::binary) << Program(romSize);
+    std::string program = Program(romSize);
+    if (checked == Checked::FirstOnly) program[program.find('\r') - 1] ^= 1;  // its checksum
+    std::ofstream(op.program, std::ios::binary) << program;
 
     SessionSettings settings;
     settings.BaseFolder = folder.string();
@@ -57,6 +68,9 @@ void RunLoad(benchmark::State& state, std::uint8_t type, const char* model, std:
         main.Click(main_ids::kLoad);
         if (settings.StepState != 2 || op.boxes) state.SkipWithError("the load failed");
     }
+    const int questionsPerLoad = checked == Checked::FirstOnly ? 1 : 0;
+    if (op.questions != questionsPerLoad * static_cast<int>(state.iterations()))
+        state.SkipWithError("the damaged record was not asked about once per load");
     state.counters["records"] = romSize / 16.0;
     std::filesystem::remove_all(folder);
 }
@@ -64,8 +78,14 @@ void RunLoad(benchmark::State& state, std::uint8_t type, const char* model, std:
 void BM_LoadKr35xx32KiB(benchmark::State& state) {
     RunLoad(state, 8, "KR3570", 0x8000);
 }
+void BM_LoadKr35xx32KiBUnchecked(benchmark::State& state) {
+    RunLoad(state, 8, "KR3570", 0x8000, Checked::FirstOnly);
+}
 void BM_LoadVt64KiB(benchmark::State& state) {
     RunLoad(state, 27, "VT8372", 0x10000);
+}
+void BM_LoadVt64KiBUnchecked(benchmark::State& state) {
+    RunLoad(state, 27, "VT8372", 0x10000, Checked::FirstOnly);
 }
 void BM_LoadRecordImage32KiB(benchmark::State& state) {
     RunLoad(state, 5, "KR3548", 0x8000);
@@ -103,7 +123,9 @@ void BM_VtImagesInMemory(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LoadKr35xx32KiB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadKr35xx32KiBUnchecked)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadVt64KiB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadVt64KiBUnchecked)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadRecordImage32KiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_VtImagesInMemory)->Unit(benchmark::kMicrosecond);
 

@@ -1,7 +1,8 @@
 // The program file reader: lines split as text-mode reading splits them, each read as a plain
-// and as an enciphered record, then the whole file re-blocked.  A line too short for its
-// fields must end in RecordError and nothing else; a record must never claim more data bytes
-// than its line holds; a re-blocked copy is itself a program that re-blocks to the same text.
+// and as an enciphered record and classified, then the whole file re-blocked.  A line too
+// short for its fields must end in RecordError and nothing else; a record must never claim
+// more data bytes than its line holds; a re-blocked copy is itself a program that re-blocks to
+// the same text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -27,11 +28,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             } catch (const tav::RecordError&) {
             }
         }
+        try {
+            tav::ClassifyRecord(line, number);
+        } catch (const tav::RecordError&) {
+        }
     }
 
     std::string copy;
     try {
-        tav::MergeRecords(lines, copy);
+        // The operator takes a damaged file as it stands, so every record is merged.
+        tav::MergeRecords(lines, copy, tav::RecordForm::Plain,
+                          [](const std::string&) { return true; });
     } catch (const tav::RecordError&) {
         return 0;
     }

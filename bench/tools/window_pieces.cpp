@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     op.inDialog = PickKr3579;
     op.program = (dir / "p.h16").string();
     std::ofstream(op.program, std::ios::binary)
-        << ":04C0000002101000EA\r\n:03C0040075F0AA1C\r\n:00000001FF\r\n";
+        << ":04C00000021010001A\r\n:03C0040075F0AA2A\r\n:00000001FF\r\n";
 
     SessionSettings settings;
     settings.BaseFolder = dir.string();

@@ -32,6 +32,10 @@ public:
     virtual void ShowMessage(const std::string& text, const std::string& caption = {}) = 0;
     virtual bool AskYesNo(const std::string& text, const std::string& caption = {}) = 0;
     virtual bool AskOkCancel(const std::string& text, const std::string& caption = {}) = 0;
+    // A Yes/No question where Yes takes a risk: No is the default button and Esc answers No.
+    virtual bool AskYesNoDefaultNo(const std::string& text, const std::string& caption = {}) {
+        return AskYesNo(text, caption);
+    }
     // The chosen path, or nothing when the operator cancelled.
     virtual std::optional<std::string> ChooseFile(const FileDialogRequest& request) = 0;
     // Runs a sub-dialog until one of its handlers ends it; returns how it ended.

@@ -11,14 +11,27 @@ void CliOperator::ShowMessage(const std::string& text, const std::string&) {
     ++messages_;
 }
 
-bool CliOperator::AskYesNo(const std::string& text, const std::string&) {
-    err_ << "ask: " << EscapeLine(text) << " -> " << (answerYes_ ? "yes" : "no") << "\n";
+bool CliOperator::Ask(const std::string& text, bool fallback) {
+    bool yes = fallback;
+    if (!answers_.empty()) {
+        yes = answers_[nextAnswer_];
+        if (nextAnswer_ + 1 < answers_.size()) ++nextAnswer_;
+    }
+    err_ << "ask: " << EscapeLine(text) << " -> " << (yes ? "yes" : "no") << "\n";
     err_.flush();
-    return answerYes_;
+    return yes;
 }
 
-bool CliOperator::AskOkCancel(const std::string& text, const std::string& caption) {
-    return AskYesNo(text, caption);
+bool CliOperator::AskYesNo(const std::string& text, const std::string&) {
+    return Ask(text, true);
+}
+
+bool CliOperator::AskOkCancel(const std::string& text, const std::string&) {
+    return Ask(text, true);
+}
+
+bool CliOperator::AskYesNoDefaultNo(const std::string& text, const std::string&) {
+    return Ask(text, false);
 }
 
 std::optional<std::string> CliOperator::ChooseFile(const FileDialogRequest&) {

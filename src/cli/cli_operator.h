@@ -1,12 +1,14 @@
 #pragma once
 // The Operator of the command-line front end: message boxes and questions go to standard
-// error, questions are answered from --answer, file dialogs from the step that opened them,
+// error, questions are answered from --answer in order (the last answer repeating; without
+// answers, each question gets its default button), file dialogs from the step that opened them,
 // and sub-dialogs are filled by the script of the step that opened them.
 #include <deque>
 #include <functional>
 #include <map>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "app/ports.h"
 
@@ -16,11 +18,13 @@ class CliOperator : public Operator {
 public:
     using DialogScript = std::function<void(WindowModel&)>;
 
-    CliOperator(std::ostream& err, bool answerYes) : err_(err), answerYes_(answerYes) {}
+    CliOperator(std::ostream& err, std::vector<bool> answers)
+        : err_(err), answers_(std::move(answers)) {}
 
     void ShowMessage(const std::string& text, const std::string& caption) override;
     bool AskYesNo(const std::string& text, const std::string& caption) override;
     bool AskOkCancel(const std::string& text, const std::string& caption) override;
+    bool AskYesNoDefaultNo(const std::string& text, const std::string& caption) override;
     std::optional<std::string> ChooseFile(const FileDialogRequest& request) override;
     DialogResult RunModal(WindowModel& dialog) override;
     void SetWaitCursor(bool) override {}
@@ -42,8 +46,12 @@ public:
     int MessagesShown() const { return messages_; }
 
 private:
+    // Writes the question with the answer it gets; fallback when no answer was given.
+    bool Ask(const std::string& text, bool fallback);
+
     std::ostream& err_;
-    bool answerYes_;
+    std::vector<bool> answers_;
+    std::size_t nextAnswer_ = 0;
     int messages_ = 0;
     std::deque<std::string> files_;
     std::map<int, DialogScript> scripts_;

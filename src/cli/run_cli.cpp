@@ -31,7 +31,10 @@ std::string Usage() {
         "Options:\n"
         "  --workdir DIR           working folder (User, Log, res, writer.cfg); default: .\n"
         "  --writer usb|sim        a real Writer over USB (default) or the virtual Writer\n"
-        "  --answer yes|no         answer to every Yes/No and OK/Cancel question (default yes)\n"
+        "  --answer A[,A...]       answers (yes/no) to the Yes/No and OK/Cancel questions in\n"
+        "                          the order they come, the last one repeating; default: each\n"
+        "                          question's default button (yes, but no where Yes would\n"
+        "                          take a damaged program file)\n"
         "  --security FIELD:TEXT,...  fill the security dialog whenever it opens (pnsa, pcsa,\n"
         "                          password, e16key, appkey, blpassword, ocdpassword)\n";
     text += SimOptionsHelp();
@@ -99,11 +102,14 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             }
             options.writer = value;
         } else if (name == "--answer") {
-            if (value != "yes" && value != "no") {
-                err << "tavwriter-cli: --answer takes yes or no\n";
-                return kExitUsage;
+            options.answers.clear();
+            for (const std::string& answer : SplitList(value)) {
+                if (answer != "yes" && answer != "no") {
+                    err << "tavwriter-cli: --answer takes a list of yes and no\n";
+                    return kExitUsage;
+                }
+                options.answers.push_back(answer == "yes");
             }
-            options.answerYes = value == "yes";
         } else if (name == "--security") {
             options.securityGiven = true;
             for (const std::string& item : SplitList(value)) {
@@ -147,7 +153,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
     SessionSettings settings;
     settings.BaseFolder = workdir.string();
-    CliOperator op(err, options.answerYes);
+    CliOperator op(err, options.answers);
 #ifdef TAV_HAVE_NET
     net::CurlRevisionSource revisionSource;
     RevisionSource* revisions = &revisionSource;

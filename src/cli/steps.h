@@ -16,7 +16,9 @@ namespace tav::cli {
 struct CliOptions {
     std::string workdir = ".";
     std::string writer = "usb";
-    bool answerYes = true;
+    // --answer: the answers to the questions in the order they come, the last one repeating
+    // (true is yes).  Empty: each question gets its default button.
+    std::vector<bool> answers;
     // --security FIELD:TEXT,... in order.
     std::vector<std::pair<std::string, std::string>> security;
     bool securityGiven = false;

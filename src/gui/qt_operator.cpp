@@ -46,6 +46,14 @@ bool QtOperator::AskYesNo(const std::string& text, const std::string& caption) {
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
+bool QtOperator::AskYesNoDefaultNo(const std::string& text, const std::string& caption) {
+    QMessageBox box(QMessageBox::Question, CaptionOr(caption), Shown(text),
+                    QMessageBox::Yes | QMessageBox::No, parent_);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 bool QtOperator::AskOkCancel(const std::string& text, const std::string& caption) {
     return QMessageBox::question(parent_, CaptionOr(caption), Shown(text),
                                  QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;

@@ -16,6 +16,7 @@ public:
     void ShowMessage(const std::string& text, const std::string& caption) override;
     bool AskYesNo(const std::string& text, const std::string& caption) override;
     bool AskOkCancel(const std::string& text, const std::string& caption) override;
+    bool AskYesNoDefaultNo(const std::string& text, const std::string& caption) override;
     std::optional<std::string> ChooseFile(const FileDialogRequest& request) override;
     DialogResult RunModal(WindowModel& dialog) override;
     void SetWaitCursor(bool on) override;

@@ -41,14 +41,72 @@ void CopyEnciphered(const std::vector<std::string_view>& lines, std::string& out
     }
 }
 
+// Walks the lines record by record for the merge: records the reader skips are passed over,
+// a refused one stops the load, and at the first damaged one the operator decides whether the
+// file is taken as it stands.
+class RecordCursor {
+  public:
+    RecordCursor(const std::vector<std::string_view>& lines, RecordForm form,
+                 const BadRecordQuestion& goOn)
+        : lines_(lines), goOn_(goOn), form_(form) {}
+
+    // Moves to the next data or end record; false when the operator stopped the load.
+    bool Next() {
+        for (;;) {
+            line_ = LineAt(lines_, index_);
+            number_ = ++index_;
+            const RecordClass record = ClassifyRecord(line_, number_, form_);
+            sound_ = form_ == RecordForm::Plain && record.fault.empty();
+            if (!record.fault.empty()) {
+                if (!goOn_ || !goOn_(record.fault)) return false;
+                form_ = RecordForm::AsItStands;  // one question per file
+            }
+            if (record.kind == RecordKind::Refused) throw RecordError(record.refusal);
+            if (record.kind != RecordKind::Skipped) return true;
+        }
+    }
+
+    std::string_view Line() const { return line_; }
+    std::size_t Number() const { return number_; }
+    // The current record was checked and found sound: all its bytes sum to 0.
+    bool Sound() const { return sound_; }
+
+  private:
+    const std::vector<std::string_view>& lines_;
+    const BadRecordQuestion& goOn_;
+    RecordForm form_;
+    std::size_t index_ = 0;  // of the line after the current one
+    std::size_t number_ = 0;
+    std::string_view line_;
+    bool sound_ = false;
+};
+
+// The sum of a record's data bytes (only its low byte counts).
+unsigned DataSum(std::string_view line, std::uint8_t count, std::uint32_t address, bool sound) {
+    if (sound) {
+        // All bytes sum to 0, so the data need no decoding: their sum is what the other
+        // fields leave.
+        const std::uint8_t type = HexByte(line.substr(7, 2));
+        const std::uint8_t checksum = HexByte(line.substr(9 + 2u * count, 2));
+        return 0u - (count + (address >> 8) + (address & 0xFF) + type + checksum);
+    }
+    std::uint8_t bytes[256];
+    DecodeHex(line.data() + 9, count, bytes);
+    unsigned sum = 0;
+    for (std::size_t j = 0; j < count; ++j) sum += bytes[j];
+    return sum;
+}
+
 }  // namespace
 
-void MergeRecords(const std::vector<std::string_view>& lines, std::string& out) {
-    std::size_t index = 0;
-    std::string_view line = LineAt(lines, index);
+bool MergeRecords(const std::vector<std::string_view>& lines, std::string& out, RecordForm form,
+                  const BadRecordQuestion& goOn) {
+    RecordCursor records(lines, form, goOn);
+    if (!records.Next()) return false;
+    std::string_view line = records.Line();
     std::uint8_t count = 0;
     std::uint32_t address = 0;
-    ParseCountAndAddress(line, index + 1, count, address);
+    ParseCountAndAddress(line, records.Number(), count, address);
 
     std::string merged;  // data characters of the record being merged, as they stood
     std::size_t mergedCount = 0;
@@ -57,17 +115,14 @@ void MergeRecords(const std::vector<std::string_view>& lines, std::string& out) 
     unsigned byteSum = 0;
     while (line != kEndRecord) {
         if (mergedCount == 0 || address != expected) start = line.substr(3, 4);
-        if (line.size() < 9 + 2u * count) ParseRecord(line, index + 1);  // throws
-        const std::string_view data = line.substr(9, 2u * count);
-        merged += data;
-        std::uint8_t bytes[256];
-        DecodeHex(data.data(), count, bytes);
-        for (std::size_t j = 0; j < count; ++j) byteSum += bytes[j];
+        merged += line.substr(9, 2u * count);
+        byteSum += DataSum(line, count, address, records.Sound());
         mergedCount += count;
         expected = address + count;
 
-        line = LineAt(lines, ++index);
-        ParseCountAndAddress(line, index + 1, count, address);
+        if (!records.Next()) return false;
+        line = records.Line();
+        ParseCountAndAddress(line, records.Number(), count, address);
         if (mergedCount != kMergedLimit && address == expected &&
             mergedCount + count <= kMergedLimit)
             continue;
@@ -83,6 +138,7 @@ void MergeRecords(const std::vector<std::string_view>& lines, std::string& out) 
         mergedCount = 0;
         byteSum = 0;
     }
+    return true;
 }
 
 std::filesystem::path ReblockCopyPath(const std::filesystem::path& userFolder,
@@ -91,11 +147,10 @@ std::filesystem::path ReblockCopyPath(const std::filesystem::path& userFolder,
                                now.hour, now.minute, now.second);
 }
 
-std::optional<std::filesystem::path> Reblock(const std::string& source,
-                                             const std::filesystem::path& userFolder,
-                                             const LocalTime& now, bool enciphered) {
+ReblockResult Reblock(const std::string& source, const std::filesystem::path& userFolder,
+                      const LocalTime& now, bool enciphered, const BadRecordQuestion& goOn) {
     std::string text;
-    if (!ReadRegularFile(source, text)) return std::nullopt;
+    if (!ReadRegularFile(source, text)) return {ReblockStatus::Unreadable, {}};
     const std::filesystem::path copy = ReblockCopyPath(userFolder, now);
     // The copy is created before the records are read, so a file that fails half-way still
     // leaves the records before the fault in it.
@@ -105,15 +160,15 @@ std::optional<std::filesystem::path> Reblock(const std::string& source,
     try {
         if (enciphered)
             CopyEnciphered(lines, out);
-        else
-            MergeRecords(lines, out);
+        else if (!MergeRecords(lines, out, RecordForm::Plain, goOn))
+            return {ReblockStatus::Stopped, {}};  // nothing of a file the operator refused
     } catch (const RecordError&) {
         WriteOrThrow(copy, out);
         throw;
     }
     out += kEndRecord;
     WriteOrThrow(copy, out);
-    return copy;
+    return {ReblockStatus::Written, copy};
 }
 
 std::filesystem::path WriteUserDataOnlyProgram(const std::filesystem::path& userFolder) {

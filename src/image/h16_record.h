@@ -27,6 +27,39 @@ struct H16Record {
     std::uint8_t checksum = 0;           // the last two characters of the line
 };
 
+// What a program line is to every reader of program lines.
+enum class RecordKind {
+    Data,     // program bytes: type 00, and every type not named here
+    End,      // the end record, exactly ":00000001FF"
+    Skipped,  // a start address (types 03, 05) or an extended address of 0 (types 02, 04)
+    Refused,  // an extended address other than 0: the program reaches above 0xFFFF
+};
+
+enum class RecordForm {
+    Plain,       // checked for damage, then typed
+    AsItStands,  // plain, but taken as it stands (the operator chose to): typed only
+    Enciphered,  // an e16 record: data and checksum are cipher text and its type is the
+                 // Writer's business, so only the end record is told from data
+};
+
+struct RecordClass {
+    RecordKind kind = RecordKind::Data;
+    // A plain record that is damaged: what is wrong, naming the line ("Line 12: record
+    // checksum is 0x3A, the record's bytes need 0x3B.").  Empty for a sound record.
+    std::string fault;
+    // A refused record: the message that stops the load, naming the line.
+    std::string refusal;
+};
+
+// Classifies one program line; lineNumber counts from 1 and only names the line.  A plain
+// line must hold the record mark, hex digits in every field, exactly as many characters as its
+// count asks for (blanks after the checksum are allowed) and a matching record checksum; lower
+// case is fine.  A line too short for the data its count announces cannot be taken as it
+// stands either and throws RecordError.  The kind is taken from the record as it reads, so a
+// damaged record still has one.
+RecordClass ClassifyRecord(std::string_view line, std::size_t lineNumber,
+                           RecordForm form = RecordForm::Plain);
+
 // Count and address of a line (the re-blocking reads no more); lineNumber counts from 1 and
 // only names the line in the error.  Throws RecordError for a line under six characters.
 void ParseCountAndAddress(std::string_view line, std::size_t lineNumber, std::uint8_t& count,

@@ -23,4 +23,9 @@ inline constexpr char kRecordPastEnd[] =
 inline constexpr char kUserDataUnreadable[] =
     "The user data file is missing or shorter than %u bytes !! \r\nPlease check the user data.";
 
+// Asked at the first damaged record of a plain program: the file's path, then what is wrong
+// ("Line 12: record checksum is 0x3A, the record's bytes need 0x3B.").
+inline constexpr char kBadRecordQuestion[] =
+    "The program file %s has a damaged record:\r\n%s\r\nLoad it anyway?";
+
 }  // namespace tav::texts

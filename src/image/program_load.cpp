@@ -103,12 +103,23 @@ class ProgramLoad {
 
         // A chosen file that cannot be read stops the load.  Going on with the previous
         // load's copy would report the old program as loaded under the new file's name.
-        auto copy = Reblock(path, main_.UserPath(), main_.Time().Now(), e16File_);
-        if (!copy) {
+        const auto askGoOn = [&](const std::string& fault) {
+            return op_.AskYesNoDefaultNo(
+                Format(texts::kBadRecordQuestion, path.c_str(), fault.c_str()));
+        };
+        const ReblockResult copy =
+            Reblock(path, main_.UserPath(), main_.Time().Now(), e16File_, askGoOn);
+        if (copy.status == ReblockStatus::Unreadable) {
             Refuse(texts::kFileNotExit);
             return;
         }
-        main_.ProgramCopyPath = copy->string();
+        if (copy.status == ReblockStatus::Stopped) {
+            // The operator's No: the answer is the report, and User keeps nothing of the file.
+            ok_ = false;
+            s_.StepState = 1;
+            return;
+        }
+        main_.ProgramCopyPath = copy.copy.string();
 
         std::string copyText;
         if (main_.ProgramCopyPath.empty() || !ReadRegularFile(main_.ProgramCopyPath, copyText)) {

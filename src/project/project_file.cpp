@@ -105,6 +105,13 @@ void PutProgramLines(Writer& out, const SessionSettings& s, const ProjectSource&
             return;
         }
         const std::string_view line = lines[i];
+        if (!e16File) {
+            // The record types rule as in a program load: whether a damaged line may be used
+            // is the load's question, so the lines are taken as they stand.
+            const RecordClass kind = ClassifyRecord(line, i + 1, RecordForm::AsItStands);
+            if (kind.kind == RecordKind::Refused) throw RecordError(kind.refusal);
+            if (kind.kind == RecordKind::Skipped) continue;
+        }
         if (!encipher) {
             put(line);
             continue;

@@ -49,7 +49,9 @@ std::string ProgramCopy(const ProjectContent& content, std::uint32_t checksum) {
         std::vector<std::string_view> lines(content.programLines.begin(),
                                             content.programLines.end());
         lines.emplace_back(kEndRecord);
-        MergeRecords(lines, text);
+        // Typed as a program file's lines are; whether a damaged one may be used was asked
+        // when the program was loaded.
+        MergeRecords(lines, text, RecordForm::AsItStands);
     }
     return text + kEndRecord;
 }

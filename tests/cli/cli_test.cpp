@@ -21,14 +21,15 @@ TEST(Cli, CommandLineErrorsExitWithTwo) {
     test::TempDir dir;
     const std::string workdir = dir.Path().string();
     const std::vector<std::vector<std::string>> wrong = {
-        {},                                                  // no step
-        {"--workdir", workdir, "no-such-step"},              // unknown step
-        {"--bogus"},                                         // unknown option
-        {"--writer", "serial", "list"},                      // bad writer
-        {"--answer", "maybe", "list"},                       // bad answer
-        {"--workdir"},                                       // missing value
-        {"--workdir", (dir / "missing").string(), "list"},   // folder does not exist
-        {"--security", "pnsa", "list"},                      // item without a colon
+        {},                                                 // no step
+        {"--workdir", workdir, "no-such-step"},             // unknown step
+        {"--bogus"},                                        // unknown option
+        {"--writer", "serial", "list"},                     // bad writer
+        {"--answer", "maybe", "list"},                      // bad answer
+        {"--answer", "yes,,no", "list"},                    // empty answer in the list
+        {"--workdir"},                                      // missing value
+        {"--workdir", (dir / "missing").string(), "list"},  // folder does not exist
+        {"--security", "pnsa", "list"},                     // item without a colon
     };
     for (const auto& args : wrong) {
         const CliRun run = RunWith(args);

@@ -56,5 +56,34 @@ TEST(CliLoad, AnEmptyProgramAfterAGoodOneStopsBeforeTheDownload) {
     EXPECT_EQ(run.out.find("Tx iH16 to Flash memory"), std::string::npos) << run.out;
 }
 
+TEST(CliLoad, AnswersComeInOrderAndTheLastRepeats) {
+    test::TempDir dir;
+    const std::string bad = (dir / "bad.h16").string();
+    test::WriteFile(dir / "bad.h16", ":04C000000102030433\r\n:00000001FF\r\n");
+    const std::string question = "ask: The program file " + bad +
+                                 " has a damaged record:\\r\\nLine 1: record checksum is "
+                                 "0x33, the record's bytes need 0x32.\\r\\nLoad it anyway? -> ";
+    const struct {
+        std::vector<std::string> options;
+        const char* answer;
+        int status;
+    } cases[] = {
+        {{"--answer", "yes,no"}, "no", 1},
+        {{"--answer=yes"}, "yes", 0},  // the last answer repeats
+        // Without answers each question gets its default button: No for a damaged file.
+        {{}, "no", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.empty() ? "no answers" : c.options.back());
+        const CliResult run = test::RunOnSim(dir, {"type=KR3579,LQ032", "load=" + bad}, c.options);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find("ask: Please confirm the setting and Pin Define !\\n -> yes\n" +
+                               question + c.answer + "\n"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(run.err.find("step failed: load=") != std::string::npos, c.status == 1);
+    }
+}
+
 }  // namespace
 }  // namespace tav

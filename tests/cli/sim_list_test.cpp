@@ -55,7 +55,7 @@ TEST(CliVirtualWriter, RecordingHoldsTheRequests) {
 TEST(CliVirtualWriter, AWriterPulledOutDuringTheDownloadFailsTheStep) {
     test::TempDir dir;
     test::WriteFile(dir / "p.h16",
-                    ":10E00000000102030405060708090A0B0C0D0E0F88\r\n:00000001FF\r\n");
+                    ":10E00000000102030405060708090A0B0C0D0E0F98\r\n:00000001FF\r\n");
     const CliRun run =
         RunTool({"--workdir", dir.Path().string(), "--writer", "sim", "--sim-unplug-after", "3",
                  "type=KR3547,SP016", "load=" + (dir / "p.h16").string(), "download"});

@@ -151,7 +151,7 @@ TEST_F(CliOptionsTest, TesterNeedsTheConfigurationButton) {
 // The tester step on a window whose CONFIGURATION button is shown.
 class CliTesterTest : public ::testing::Test {
   protected:
-    CliTesterTest() : op(err, true), main(settings, CMainDlg::Ports{op, clock, bridge, nullptr}) {
+    CliTesterTest() : op(err, {true}), main(settings, CMainDlg::Ports{op, clock, bridge, nullptr}) {
         settings.BaseFolder = dir.Path().string();
         bridge.SetClock(&clock);
         sim::WriterOptions writer;

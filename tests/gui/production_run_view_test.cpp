@@ -31,7 +31,7 @@ TEST(ProductionRunView, TheWholeRunShowsInTheWindow) {
     test::TempDir dir;
     std::filesystem::copy(std::filesystem::path(TAV_SOURCE_DIR) / "res", dir / "res",
                           std::filesystem::copy_options::recursive);
-    test::WriteFile(dir / "p.h16", ":04C0000002101000EA\r\n:03C0040075F0AA1C\r\n:00000001FF\r\n");
+    test::WriteFile(dir / "p.h16", ":04C00000021010001A\r\n:03C0040075F0AA2A\r\n:00000001FF\r\n");
 
     SessionSettings settings;
     settings.BaseFolder = dir.Path().string();

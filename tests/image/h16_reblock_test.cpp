@@ -18,8 +18,8 @@ class ReblockTest : public ::testing::Test {
     std::string Reblocked(const std::string& content, bool enciphered = false) {
         test::WriteFile(dir / "prog.h16", content);
         const auto copy = Reblock((dir / "prog.h16").string(), dir.Path(), kNow, enciphered);
-        EXPECT_TRUE(copy.has_value());
-        return copy ? test::ReadFile(*copy) : std::string();
+        EXPECT_EQ(copy.status, ReblockStatus::Written);
+        return copy.status == ReblockStatus::Written ? test::ReadFile(copy.copy) : std::string();
     }
 
     const LocalTime kNow{2026, 3, 7, 8, 5, 9, 6, 65};
@@ -53,9 +53,9 @@ TEST_F(ReblockTest, CopiesFieldsAsTheyStood) {
         {"overlap starts a new record", H16({Rec(0xC000, {1, 2}), Rec(0xC001, {3})}),
          Rec(0xC000, {1, 2}) + "\r\n" + Rec(0xC001, {3}) + "\r\n:00000001FF"},
         // Address and data digits keep their case; count, type and checksum are rewritten.
-        {"lower case kept", ":02c0a000abcdE6\n:01C0A20012ff\n:00000001FF\n",
+        {"lower case kept", ":02c0a000abcd26\n:01C0A200128b\n:00000001FF\n",
          ":03c0a000abcd1213\r\n:00000001FF"},
-        {"records merge, type ignored", ":02C0000301020A\n:01C00205030F\n:00000001FF",
+        {"other types are data and merge", ":02C00006010235\n:01C00210032A\n:00000001FF",
          ":03C0000001020337\r\n:00000001FF"},
         {"only the end record", ":00000001FF\r\n", ":00000001FF"},
         {"lines after the end are not read", ":00000001FF\r\ngarbage\r\n", ":00000001FF"},
@@ -74,9 +74,51 @@ TEST_F(ReblockTest, RecordsLongerThan240PassAlone) {
 TEST_F(ReblockTest, CopyIsNamedFromTheLocalTime) {
     test::WriteFile(dir / "prog.h16", ":00000001FF");
     const auto copy = Reblock((dir / "prog.h16").string(), dir.Path(), kNow, false);
-    ASSERT_TRUE(copy);
-    EXPECT_EQ(copy->filename().string(), "newH16_20260307080509.h16");
-    EXPECT_FALSE(Reblock((dir / "missing.h16").string(), dir.Path(), kNow, false));
+    ASSERT_EQ(copy.status, ReblockStatus::Written);
+    EXPECT_EQ(copy.copy.filename().string(), "newH16_20260307080509.h16");
+    EXPECT_EQ(Reblock((dir / "missing.h16").string(), dir.Path(), kNow, false).status,
+              ReblockStatus::Unreadable);
+}
+
+TEST_F(ReblockTest, StartAndZeroAddressRecordsLeaveNoTrace) {
+    const std::string a = Rec(0xC000, test::Run(16, 0));
+    const std::string b = Rec(0xC010, test::Run(16, 16));
+    const std::string expected = Reblocked(H16({a, b}));
+    // Between two touching records they do not even stop the merge.
+    EXPECT_EQ(Reblocked(H16({":020000040000FA", a, ":020000020000FC", b, ":040000030000C00039",
+                             ":04000005000000CD2A"})),
+              expected);
+    EXPECT_EQ(expected, Rec(0xC000, test::Run(32, 0)) + "\r\n:00000001FF");
+}
+
+TEST_F(ReblockTest, DamagedFileIsPutToTheOperatorOnce) {
+    // Line 2 has a wrong checksum, line 3 a letter in its data.
+    test::WriteFile(dir / "bad.h16",
+                    H16({Rec(0xC000, {1, 2}), ":01C0020003FF", ":01C00300G4FF", Rec(0xC004, {5})}));
+    const auto user = dir / "User";
+    std::filesystem::create_directories(user);
+    for (const bool goOn : {false, true}) {
+        SCOPED_TRACE(goOn);
+        std::vector<std::string> faults;
+        const auto copy =
+            Reblock((dir / "bad.h16").string(), user, kNow, false, [&](const std::string& fault) {
+                faults.push_back(fault);
+                return goOn;
+            });
+        EXPECT_EQ(faults, std::vector<std::string>{
+                              "Line 2: record checksum is 0xFF, the record's bytes need 0x3A."});
+        if (!goOn) {
+            EXPECT_EQ(copy.status, ReblockStatus::Stopped);
+            EXPECT_TRUE(std::filesystem::is_empty(user));
+            continue;
+        }
+        // Taken as it stands: "G4" reads as 0xF4, as the reader always had it.
+        ASSERT_EQ(copy.status, ReblockStatus::Written);
+        EXPECT_EQ(test::ReadFile(copy.copy), ":05C00000010203G4053C\r\n:00000001FF");
+    }
+    // Without anyone to ask, a damaged file is refused.
+    EXPECT_EQ(Reblock((dir / "bad.h16").string(), user, kNow, false).status,
+              ReblockStatus::Stopped);
 }
 
 TEST_F(ReblockTest, IncompleteFilesEndTheLoad) {
@@ -95,6 +137,9 @@ TEST_F(ReblockTest, IncompleteFilesEndTheLoad) {
          "Line 2 of the program file is not a complete record !! \r\nPlease check h16."},
         {"fewer data digits than the count", ":04C000000102\r\n:00000001FF",
          "Line 1 of the program file is not a complete record !! \r\nPlease check h16."},
+        {"extended address above 0xFFFF", Rec(0xC000, {1}) + "\r\n:020000040001F9\r\n",
+         "Line 2 sets the extended linear address 0x0001, but addresses above 0xFFFF are not "
+         "supported !! \r\nPlease check h16."},
     };
     for (const auto& c : cases) {
         test::WriteFile(dir / "bad.h16", c.input);

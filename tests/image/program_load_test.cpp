@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -147,6 +149,14 @@ TEST_F(ProgramLoadTest, AddressErrorsStopTheLoad) {
          "Line 1 of the program file is not a complete record !! \r\nPlease check h16."},
         {"no end record", 27, "VT8372", 0x10000, Rec(0x1000, {1}) + "\r\n",
          "The program file has no end record :00000001FF !! \r\nPlease check h16."},
+        {"extended linear address", 27, "VT8372", 0x10000,
+         H16({":020000040001F9", Rec(0x0000, {1})}),
+         "Line 1 sets the extended linear address 0x0001, but addresses above 0xFFFF are not "
+         "supported !! \r\nPlease check h16."},
+        {"extended segment address", 9, "KR3047", 0x4000,
+         H16({Rec(0xC000, {1}), ":020000021000EC", Rec(0xC000, {1})}),
+         "Line 2 sets the extended segment address 0x1000, but addresses above 0xFFFF are not "
+         "supported !! \r\nPlease check h16."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -155,9 +165,137 @@ TEST_F(ProgramLoadTest, AddressErrorsStopTheLoad) {
         settings.StepState = 3;
         Load(c.program);
         EXPECT_EQ(op.messages, std::vector<std::string>{c.message});
+        EXPECT_TRUE(op.questions.empty());
         EXPECT_EQ(settings.StepState, 1);
         EXPECT_TRUE(Lines().empty());
     }
+}
+
+TEST_F(ProgramLoadTest, DamagedRecordIsPutToTheOperatorOnce) {
+    Type(7, "KR3579", 0x4000);
+    const struct {
+        const char* name;
+        std::string program;
+        std::string fault;
+        Bytes asItStands;  // the first bytes of the image when the operator takes the file
+    } cases[] = {
+        {"wrong checksum",
+         H16({Rec(0xC000, {1, 2}), ":02C00200030433"}),
+         "Line 2: record checksum is 0x33, the record's bytes need 0x35.",
+         {1, 2, 3, 4}},
+        {"letter in the data",
+         H16({":04C0000001G2030432"}),
+         "Line 1: character 12 ('G') in the data is not a hex digit.",
+         {1, 0xF2, 3, 4}},
+        {"line shorter than its count",
+         H16({":04C0000001020304"}),
+         "Line 1: the count 0x04 needs 19 characters, the line has 17.",
+         {1, 2, 3, 4}},
+        {"two damaged lines",
+         H16({":02C00000010238", ":02C0020003043A"}),
+         "Line 1: record checksum is 0x38, the record's bytes need 0x3B.",
+         {1, 2, 3, 4}},
+    };
+    for (const auto& c : cases) {
+        for (const bool yes : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (yes ? ", yes" : ", no"));
+            std::filesystem::remove_all(dir / "User");
+            std::filesystem::create_directories(dir / "User");
+            op.questions.clear();
+            op.defaultNoQuestions.clear();
+            op.answers = {yes};
+            settings.StepState = 3;
+            main.Ctl(kMessageList).entries.clear();
+            Load(c.program);
+            const std::string question = "The program file " + (dir / "prog.h16").string() +
+                                         " has a damaged record:\r\n" + c.fault +
+                                         "\r\nLoad it anyway?";
+            EXPECT_EQ(op.defaultNoQuestions, std::vector<std::string>{question});
+            EXPECT_EQ(op.questions.size(), 1u);
+            EXPECT_TRUE(op.messages.empty());
+            if (!yes) {
+                EXPECT_EQ(settings.StepState, 1);
+                EXPECT_TRUE(std::filesystem::is_empty(dir / "User"));
+                EXPECT_TRUE(Lines().empty());
+            } else {
+                EXPECT_EQ(settings.StepState, 2);
+                EXPECT_EQ(Slice(User("iH16.BIN"), 0, 4), c.asItStands);
+                EXPECT_EQ(Lines().back(), kStep3);
+            }
+        }
+    }
+}
+
+TEST_F(ProgramLoadTest, StartAndZeroAddressRecordsAndLowerCaseLoadAsThePlainFile) {
+    // The window starts at 0x0000, where an address record taken as data would land.
+    Type(27, "VT8372", 0x10000);
+    const std::vector<std::string> records{Rec(0x0000, test::Run(16, 0x40)),
+                                           Rec(0x0010, {0xAB, 0xCD})};
+    Load(H16(records));
+    ASSERT_EQ(settings.StepState, 2);
+    const Bytes image = User("iH16.BIN"), segments = User("iH16_VT_4WIRE.BIN"),
+                hex = User("iHex.BIN");
+    const std::uint32_t checksum = settings.gH16_Checksum;
+    std::string lower = H16(records);
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    lower.replace(lower.rfind(":00000001ff"), 11, ":00000001FF");
+
+    const struct {
+        const char* name;
+        std::string program;
+    } cases[] = {
+        {"extended linear address 0", H16({":020000040000FA", records[0], records[1]})},
+        {"extended segment address 0", H16({records[0], ":020000020000FC", records[1]})},
+        {"start addresses",
+         H16({records[0], records[1], ":040000030000C00039", ":04000005000000CD2A"})},
+        {"lower-case digits", lower},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.StepState = 1;
+        Load(c.program);
+        EXPECT_TRUE(op.questions.empty());
+        EXPECT_TRUE(op.messages.empty());
+        EXPECT_EQ(settings.StepState, 2);
+        EXPECT_EQ(User("iH16.BIN"), image);
+        EXPECT_EQ(User("iH16_VT_4WIRE.BIN"), segments);
+        EXPECT_EQ(User("iHex.BIN"), hex);
+        EXPECT_EQ(settings.gH16_Checksum, checksum);
+    }
+}
+
+// A real toolchain's Intel HEX of a binary that fills the code window, with the start record
+// it adds, loads without a question and gives the binary as the program image.
+TEST_F(ProgramLoadTest, ObjcopyHexOfAWholeWindowIsTheBinary) {
+#ifndef TAV_OBJCOPY
+    GTEST_SKIP() << "no objcopy";
+#else
+    const struct {
+        std::uint8_t type;
+        const char* model;
+        std::uint32_t rom;
+    } cases[] = {{7, "KR3579", 0x4000}, {27, "VT8372", 0x10000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        Bytes binary(c.rom);
+        std::uint32_t seed = c.rom;
+        for (auto& b : binary)
+            b = static_cast<std::uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
+        test::WriteFile(dir / "code.bin", std::string(binary.begin(), binary.end()));
+        const std::string command =
+            Format("'%s' -I binary -O ihex --change-addresses 0x%X '%s' '%s'", TAV_OBJCOPY,
+                   0x10000 - c.rom, (dir / "code.bin").c_str(), (dir / "code.hex").c_str());
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+        Type(c.type, c.model, c.rom);
+        settings.StepState = 1;
+        Load(test::ReadFile(dir / "code.hex"));
+        EXPECT_TRUE(op.questions.empty());
+        EXPECT_TRUE(op.messages.empty());
+        EXPECT_EQ(settings.StepState, 2);
+        EXPECT_EQ(User("iH16.BIN"), binary);
+    }
+#endif
 }
 
 TEST_F(ProgramLoadTest, WindowErrorStillWritesTheImages) {
@@ -555,6 +693,8 @@ TEST_F(VtLoadTest, E16FilePassesAsItStands) {
     const std::string block = "00112233445566778899AABBCCDDEEFF";
     Load("BEEF\r\n:04C00000" + block + "FF\r\n:10C01000" + block + "7A\r\n:00000001FF\r\n",
          "prog.e16");
+    // Cipher text and filler checksums are no damage.
+    EXPECT_TRUE(op.questions.empty());
     EXPECT_TRUE(op.messages.empty());
     EXPECT_EQ(settings.gH16_Checksum, 0xBEEFu);  // the file's own checksum line
     EXPECT_EQ(Lines()[0],

@@ -202,6 +202,35 @@ TEST_F(ProjectFileTest, ProgramLinesAreStoredByTheirCase) {
     }
 }
 
+TEST_F(ProjectFileTest, ProgramLinesFollowTheRecordTypes) {
+    const std::string data = Rec(0xC000, {0xAA, 0xBB, 0xCC});
+    const std::string typed = H16({":020000040000FA", data, ":040000030000C00039"});
+    // Start and zero address records are not stored, enciphered or not.
+    for (const std::uint8_t typeCfg : {0xFF, 0xFD}) {
+        Vt8372(typeCfg);
+        Program(typed);
+        const std::string withTypes = Save();
+        Program(H16({data}));
+        EXPECT_EQ(withTypes, Save()) << int{typeCfg};
+    }
+    // An address above 0xFFFF is refused by the save, and by the load of an older file.
+    const std::string refusal =
+        "Line 1 sets the extended linear address 0x0001, but addresses above 0xFFFF are not "
+        "supported !! \r\nPlease check h16.";
+    Kr3579();
+    Program(H16({":020000040001F9", data}));
+    EXPECT_FALSE(SaveProject(main, (dir / "r.Tav").string()));
+    EXPECT_EQ(op.messages, std::vector<std::string>{refusal});
+    op.messages.clear();
+    EXPECT_FALSE(Load(KrProject("L0=:020000040001F9\r\nL1=" + data + "\r\nL2=:00000001FF\r\n")));
+    EXPECT_EQ(op.messages, std::vector<std::string>{refusal});
+    // A stored start record is left out by the load.
+    op.messages.clear();
+    ASSERT_TRUE(Load(KrProject("L0=:040000030000C00039\r\nL1=" + data + "\r\nL2=:00000001FF\r\n")))
+        << Messages();
+    EXPECT_EQ(test::ReadFile(dir / "User" / "p.h16"), data + "\r\n:00000001FF");
+}
+
 TEST_F(ProjectFileTest, UserDataAreStoredInLinesOf16Bytes) {
     Vt8372();
     Program(H16({Rec(0xC000, {1})}));

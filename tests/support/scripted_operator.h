@@ -24,6 +24,11 @@ public:
         questions.push_back(text);
         return NextAnswer();
     }
+    bool AskYesNoDefaultNo(const std::string& text, const std::string& = {}) override {
+        questions.push_back(text);
+        defaultNoQuestions.push_back(text);
+        return NextAnswer();
+    }
     bool AskOkCancel(const std::string& text, const std::string& = {}) override {
         questions.push_back(text);
         return NextAnswer();
@@ -66,6 +71,7 @@ public:
     std::vector<std::string> messages;
     std::vector<std::string> captions;
     std::vector<std::string> questions;
+    std::vector<std::string> defaultNoQuestions;  // the questions among them whose default is No
     std::vector<FileDialogRequest> fileRequests;
     std::vector<int> opened;
     std::vector<bool> waitCursorChanges;
