@@ -23,7 +23,8 @@ namespace tav::link {
 enum class OpenOutcome {
     Opened,
     NoSelection,  // the device list has no selected entry: nothing was tried
-    OpenFailed,   // the bridge refused to open the Writer
+    OpenFailed,   // the bridge refused to open the Writer, or it has gone since the listing
+    InUse,        // another program holds the Writer (the operator has been told)
 };
 
 enum class ExchangeStatus {
