@@ -26,7 +26,7 @@ bool CMainDlg::WriterSelected() const {
 
 void CMainDlg::ChooseWriter(const std::string& key, bool only) {
     chosenKey_ = key;
-    onlyChosen_ = only;
+    onlyChosen_ = only && !key.empty();
 }
 
 void CMainDlg::ListWriters() {
