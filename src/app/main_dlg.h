@@ -145,6 +145,8 @@ private:
     void OnConvert();
     // Lists the Writers and connects to the first (window start, plug, unplug, command 1007).
     void ListWriters();
+    // The listed Writer selected in the device list, or nullptr.
+    const ListedWriter* SelectedWriter() const;
     // Checks the selected Writer's firmware and marks the link ready.
     void ConnectSelectedWriter();
     // A Writer other than the one last used is selected now: what was downloaded is in the

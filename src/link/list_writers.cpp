@@ -24,6 +24,13 @@ bool CMainDlg::WriterSelected() const {
     return list.selection >= 0 && list.selection < static_cast<int>(list.entries.size());
 }
 
+const CMainDlg::ListedWriter* CMainDlg::SelectedWriter() const {
+    const int selection = Ctl(kDeviceList).selection;
+    // A list filled by other means than a listing has no keys.
+    if (!WriterSelected() || selection >= static_cast<int>(writers_.size())) return nullptr;
+    return &writers_[static_cast<std::size_t>(selection)];
+}
+
 void CMainDlg::ChooseWriter(const std::string& key, bool only) {
     chosenKey_ = key;
     onlyChosen_ = only && !key.empty();
@@ -89,8 +96,9 @@ void CMainDlg::ConnectSelectedWriter() {
 }
 
 void CMainDlg::FollowSelectedWriter() {
-    if (!WriterSelected()) return;
-    const DeviceKey& key = writers_[static_cast<std::size_t>(Ctl(kDeviceList).selection)].key;
+    const ListedWriter* selected = SelectedWriter();
+    if (!selected) return;
+    const DeviceKey& key = selected->key;
     const std::string identity = key.serial.empty() ? key.place : key.serial;
     if (identity.empty()) return;
     if (!usedWriter_.empty() && identity != usedWriter_ && settings_.StepState >= 3) {
@@ -101,8 +109,9 @@ void CMainDlg::FollowSelectedWriter() {
 }
 
 void CMainDlg::OnSelectionChange(int id) {
-    if (id != kDeviceList || !WriterSelected()) return;
-    const DeviceKey& key = writers_[static_cast<std::size_t>(Ctl(kDeviceList).selection)].key;
+    const ListedWriter* selected = SelectedWriter();
+    if (id != kDeviceList || !selected) return;
+    const DeviceKey& key = selected->key;
     chosenKey_ = key.place;
     // The lock of the Writer left behind is let go at once, so another station may take it.
     if (ports_.locks && !heldKey_.empty() && heldKey_ != key.place) {
@@ -115,7 +124,9 @@ void CMainDlg::OnSelectionChange(int id) {
 
 std::optional<std::uint32_t> CMainDlg::SelectedDeviceIndex() {
     if (!WriterSelected()) return std::nullopt;
-    const ListedWriter& listed = writers_[static_cast<std::size_t>(Ctl(kDeviceList).selection)];
+    const ListedWriter* selected = SelectedWriter();
+    if (!selected) return static_cast<std::uint32_t>(Ctl(kDeviceList).selection);
+    const ListedWriter& listed = *selected;
     if (listed.key.place.empty()) return listed.index;
     // Device indexes move when a Writer is pulled out; until its event has been handled, the
     // index may name another Writer, which must not be touched.

@@ -1,6 +1,5 @@
 // One station per Writer: before it talks to a Writer, the program takes that Writer's lock,
 // and keeps it until it ends or the operator chooses another Writer.
-#include "app/control_ids.h"
 #include "app/main_dlg.h"
 #include "common/cformat.h"
 #include "link/link_texts.h"
@@ -8,9 +7,9 @@
 namespace tav {
 
 bool CMainDlg::ReserveSelectedWriter() {
-    if (!ports_.locks || !WriterSelected()) return true;
-    const std::string& key =
-        writers_[static_cast<std::size_t>(Ctl(main_ids::kDeviceList).selection)].key.place;
+    const ListedWriter* selected = SelectedWriter();
+    if (!ports_.locks || !selected) return true;
+    const std::string& key = selected->key.place;
     // A bridge that cannot name its Writers gives nothing to lock by.
     if (key.empty()) return true;
     std::string reason;
