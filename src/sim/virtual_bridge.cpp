@@ -69,6 +69,7 @@ BridgeStatus VirtualBridge::GetDeviceKey(std::uint32_t index, DeviceKey& key) {
     const std::vector<int> ids = Plugged();
     if (index >= ids.size()) return kDeviceNotFound;
     key.place = KeyOf(ids[index]);
+    key.serial = Writer(ids[index])->Options().serialNumber;
     return kBridgeSuccess;
 }
 

@@ -14,7 +14,9 @@
 #include <sstream>
 #include <thread>
 
+#include "cli/writer_list.h"
 #include "support/cli_run.h"
+#include "support/sim_window_fixture.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -76,6 +78,22 @@ TEST(SeveralWriters, ListNamesEachWriterAndAnUnknownKeyTouchesNone) {
               "attached\n");
     EXPECT_EQ(RunOnSim(dir, {"list"}, {"--writer-key="}).status, 2);
     EXPECT_EQ(RunOnSim(dir, {"list"}, {"--lock-dir"}).status, 2);
+}
+
+TEST(SeveralWriters, AKeyTwoWritersShareIsRefusedByName) {
+    test::SimWindowFixture window;
+    for (const char* serial : {"TW7", "TW7"}) {
+        sim::WriterOptions options;
+        options.serialNumber = serial;
+        window.bridge.Plug(options);
+    }
+    window.bridge.DeliverEvents();
+    window.main.Command(main_ids::kRelist);
+    EXPECT_EQ(cli::WriterLines(window.main),
+              "writer: 0 sim-0 Tav Writer (serial TW7)\nwriter: 1 sim-1 Tav Writer (serial TW7)\n");
+    EXPECT_EQ(cli::MissingWriterText(window.main, "TW7"),
+              "the key TW7 names several Writers (sim-0, sim-1); choose one by its bus place; "
+              "attached: sim-0, sim-1");
 }
 
 // A tavwriter-cli process whose standard output is a pipe of one page, filled but for a few

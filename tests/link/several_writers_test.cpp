@@ -168,6 +168,26 @@ TEST_F(SeveralWritersTest, ACommandLineKeyUsesThatWriterOrNone) {
     }
 }
 
+TEST_F(SeveralWritersTest, ASerialNumberNamesItsWriterUnlessTwoShareIt) {
+    for (const char* serial : {"TW7", "TW7", "TW8"}) {
+        sim::WriterOptions options;
+        options.serialNumber = serial;
+        bridge.Plug(options);
+    }
+    bridge.DeliverEvents();
+    EXPECT_EQ(main.Ctl(kDeviceList).details.back(), "sim-5 TW8");
+    struct Case {
+        const char* key;
+        const char* selected;
+    };
+    for (const Case& c : {Case{"TW8", "sim-5"}, Case{"TW7", ""}, Case{"sim-3", "sim-3"}}) {
+        SCOPED_TRACE(c.key);
+        main.ChooseWriter(c.key, true);
+        main.Command(kRelist);
+        EXPECT_EQ(SelectedKey(), c.selected);
+    }
+}
+
 // Locks of another program, as the lock port reports them.
 struct FakeLocks : WriterLocks {
     std::set<std::string> elsewhere;
