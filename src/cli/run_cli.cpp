@@ -35,7 +35,8 @@ std::string Usage() {
         "  --writer-key KEY        use the Writer with this key (bus place or serial; sim-N\n"
         "                          for virtual Writers) instead of the first one listed\n"
         "  --lock-dir DIR          folder of the per-Writer lock files (default for real\n"
-        "                          Writers: /run/lock); virtual Writers are locked only with it\n"
+        "                          Writers: /run/lock, else $XDG_RUNTIME_DIR); virtual Writers\n"
+        "                          are locked only with it\n"
         "  --answer yes|no         answer to every Yes/No and OK/Cancel question (default yes)\n"
         "  --security FIELD:TEXT,...  fill the security dialog whenever it opens (pnsa, pcsa,\n"
         "                          password, e16key, appkey, blpassword, ocdpassword)\n";

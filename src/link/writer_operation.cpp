@@ -9,6 +9,15 @@ namespace tav::link {
 
 WriterOperation::WriterOperation(CMainDlg& main)
     : bridge_(main.Link()), clock_(main.Time()), handle_(&main.WriterHandle) {
+    OpenSelected(main);
+}
+
+WriterOperation::WriterOperation(CMainDlg& main, OwnHandle)
+    : bridge_(main.Link()), clock_(main.Time()), handle_(&ownHandle_) {
+    OpenSelected(main);
+}
+
+void WriterOperation::OpenSelected(CMainDlg& main) {
     if (!main.WriterSelected()) {
         outcome_ = OpenOutcome::NoSelection;
         return;
