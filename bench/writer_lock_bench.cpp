@@ -11,21 +11,11 @@
 #include "app/control_ids.h"
 #include "app/main_dlg.h"
 #include "app/session_settings.h"
+#include "bench_operator.h"
 #include "platform/lock_files.h"
 #include "sim/virtual_bridge.h"
 
 namespace {
-
-class SilentOperator : public tav::Operator {
-  public:
-    void ShowMessage(const std::string&, const std::string&) override {}
-    bool AskYesNo(const std::string&, const std::string&) override { return true; }
-    bool AskOkCancel(const std::string&, const std::string&) override { return true; }
-    std::optional<std::string> ChooseFile(const tav::FileDialogRequest&) override { return {}; }
-    tav::DialogResult RunModal(tav::WindowModel&) override { return tav::DialogResult::Ok; }
-    void SetWaitCursor(bool) override {}
-    bool Launch(const std::string&) override { return false; }
-};
 
 std::filesystem::path BenchFolder() {
     const auto base = std::filesystem::temp_directory_path() / "tav_writer_lock_bench";
@@ -37,7 +27,7 @@ void BM_FirmwareCheckAmongThreeWriters(benchmark::State& state) {
     const auto base = BenchFolder();
     tav::SessionSettings settings;
     settings.BaseFolder = base.string();
-    SilentOperator op;
+    tav::bench::BenchOperator op;
     tav::VirtualClock clock;
     tav::sim::VirtualBridge bridge(&clock);
     for (int i = 0; i < 3; ++i) bridge.Plug();
