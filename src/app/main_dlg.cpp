@@ -97,7 +97,8 @@ void CMainDlg::AddControls() {
         Button(kConfiguration, "CONFIGURATION", {170, 4, 72, 29}, {}, "res/Config 108x48.bmp");
     config.visible = false;
     Add(config);
-    Control devices = MakeControl(kDeviceList, ControlKind::ComboBox, "", {92, 4, 60, 12});
+    // Shown beside the Writer photo when there is more than one Writer to choose from.
+    Control devices = MakeControl(kDeviceList, ControlKind::ComboBox, "", {155, 4, 88, 12});
     devices.visible = false;
     Add(devices);
 

@@ -4,6 +4,7 @@
 // live in that feature's folder; this file holds the window itself.
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/ports.h"
@@ -19,6 +20,7 @@ public:
         Clock& clock;
         Bridge& bridge;
         RevisionSource* revisions = nullptr;  // none: the update check finds nothing
+        WriterLocks* locks = nullptr;         // none: Writers are used without a lock
     };
 
     CMainDlg(SessionSettings& settings, Ports ports);
@@ -77,8 +79,28 @@ public:
     bool LogWarningShown = false;
 
     // Writer link.  Each call opens the selected Writer, exchanges its messages and closes it.
-    // True when the device list has a Writer selected (entry 0 after every listing).
+    // True when the device list has a Writer selected (the chosen one, else entry 0, after
+    // every listing).
     bool WriterSelected() const;
+
+    // Several Writers on one PC.  The device list shows one entry per attached Writer; its
+    // keys name each Writer across listings.
+    struct ListedWriter {
+        std::uint32_t index = 0;  // the bridge's device index in the listing
+        DeviceKey key;
+    };
+    const std::vector<ListedWriter>& ListedWriters() const { return writers_; }
+    // The Writer named by `key` (bus place, serial, or "sim-N") is used from the next listing
+    // on.  With `only`, no other Writer is used when it is missing; otherwise entry 0 is.
+    void ChooseWriter(const std::string& key, bool only);
+    // The bridge index of the selected Writer when the bridge still has that Writer there;
+    // nothing when none is selected or it has gone since the listing.
+    std::optional<std::uint32_t> SelectedDeviceIndex();
+    // Takes this program's lock on the selected Writer before an operation; false, with the
+    // operator told why, when another program holds it or it cannot be locked.
+    bool ReserveSelectedWriter();
+    // Set when an operation was refused because the Writer could not be reserved.
+    bool WriterRefused = false;
     // Asks the Writer for its firmware version and reports it; 0x0337 when compatible,
     // 0x0092 when the Writer was not opened or did not answer, 0 when the command failed.
     std::uint16_t CheckFirmware();
@@ -93,6 +115,7 @@ public:
 
 protected:
     void OnCommand(int id) override;
+    void OnSelectionChange(int id) override;
     void CloseByFrame() override { Exit(); }
 
 private:
@@ -122,6 +145,13 @@ private:
     void OnConvert();
     // Lists the Writers and connects to the first (window start, plug, unplug, command 1007).
     void ListWriters();
+    // The listed Writer selected in the device list, or nullptr.
+    const ListedWriter* SelectedWriter() const;
+    // Checks the selected Writer's firmware and marks the link ready.
+    void ConnectSelectedWriter();
+    // A Writer other than the one last used is selected now: what was downloaded is in the
+    // other one, so the operator is sent back to Download to Buffer.
+    void FollowSelectedWriter();
     // The update check at start.
     void RunUpdateCheck();
     // Tells the operator, once per log, that the production log is not being written.
@@ -130,6 +160,11 @@ private:
     SessionSettings& settings_;
     Ports ports_;
     std::function<void(const std::string&)> lineListener_;
+    std::vector<ListedWriter> writers_;  // one per device-list entry
+    std::string chosenKey_;              // the Writer the operator or the command line chose
+    bool onlyChosen_ = false;
+    std::string usedWriter_;  // serial, else place, of the Writer selected last
+    std::string heldKey_;     // the Writer whose lock this program holds
 };
 
 }  // namespace tav

@@ -90,6 +90,17 @@ constexpr BridgeHandle kInvalidBridgeHandle = -1;
 
 enum class DeviceEvent { Arrival, Removal };
 
+// What names an attached Writer across listings, so that a station keeps its own Writer when
+// others are plugged or pulled.
+struct DeviceKey {
+    std::string place;   // where it is attached: the bus place ("1-2.3"), "sim-N" when virtual
+    std::string serial;  // the USB serial number; empty when the device reports none
+    // Whether `text` names this Writer (its place or its serial).
+    bool Names(const std::string& text) const {
+        return !text.empty() && (text == place || text == serial);
+    }
+};
+
 class Bridge {
 public:
     virtual ~Bridge() = default;
@@ -103,11 +114,38 @@ public:
                                std::uint32_t size, std::uint32_t& written) = 0;
     virtual BridgeStatus SetTimeouts(std::uint32_t readMs, std::uint32_t writeMs) = 0;
     virtual BridgeStatus GetTimeouts(std::uint32_t& readMs, std::uint32_t& writeMs) = 0;
+    // The key of the device at this index of the last listing.  A bridge that cannot name
+    // its devices fails, and its Writers are then told apart by index only.
+    static constexpr BridgeStatus kNoDeviceKey = 0xFE;
+    virtual BridgeStatus GetDeviceKey(std::uint32_t /*index*/, DeviceKey& key) {
+        key = {};
+        return kNoDeviceKey;
+    }
     // Plug and unplug events.  The listener is called on the window's thread, from
     // DeliverEvents, never from a thread of the adapter's own.
     virtual void SetEventListener(std::function<void(DeviceEvent)> listener) = 0;
     // Hands pending events to the listener; the front end calls it from its event loop.
     virtual void DeliverEvents() {}
+};
+
+// ---------------------------------------------------------------------------------------
+// WriterLocks: one station per Writer.  A process holds the lock of the Writer it works with,
+// so that two programs never interleave their exchanges with one Writer.  A lock dies with
+// the process that holds it.
+enum class LockResult {
+    Held,    // this process holds the lock now
+    InUse,   // another process holds it
+    Failed,  // the lock could not be taken at all (reason given)
+};
+
+class WriterLocks {
+  public:
+    virtual ~WriterLocks() = default;
+    // Holds the lock named by `key`, letting go first of any other lock this object holds.
+    // Holding the same key again does nothing.  On Failed, `reason` says why for the operator.
+    virtual LockResult Hold(const std::string& key, std::string& reason) = 0;
+    // Lets go of the lock held, if any.
+    virtual void Release() = 0;
 };
 
 // ---------------------------------------------------------------------------------------

@@ -41,6 +41,7 @@ struct Control {
     bool checked = false;
     std::string text;                  // edit and static text
     std::vector<std::string> entries;  // combo box, list box and list view rows
+    std::vector<std::string> details;  // combo box: a second text per entry, shown beside it
     int selection = -1;                // selected entry, -1 none
     int position = 0;                  // progress bar position
     std::string picture;               // picture file, relative to the working folder

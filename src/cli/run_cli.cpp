@@ -9,6 +9,7 @@
 #include "cli/cli_operator.h"
 #include "cli/steps.h"
 #include "cli/writer_choice.h"
+#include "cli/writer_list.h"
 #ifdef TAV_HAVE_NET
 #include "net/curl_revision_source.h"
 #endif
@@ -31,6 +32,11 @@ std::string Usage() {
         "Options:\n"
         "  --workdir DIR           working folder (User, Log, res, writer.cfg); default: .\n"
         "  --writer usb|sim        a real Writer over USB (default) or the virtual Writer\n"
+        "  --writer-key KEY        use the Writer with this key (bus place or serial; sim-N\n"
+        "                          for virtual Writers) instead of the first one listed\n"
+        "  --lock-dir DIR          folder of the per-Writer lock files (default for real\n"
+        "                          Writers: /run/lock, else $XDG_RUNTIME_DIR); virtual Writers\n"
+        "                          are locked only with it\n"
         "  --answer A[,A...]       answers (yes/no) to the Yes/No and OK/Cancel questions in\n"
         "                          the order they come, the last one repeating; default: each\n"
         "                          question's default button (yes, but no where Yes would\n"
@@ -101,6 +107,12 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
                 return kExitUsage;
             }
             options.writer = value;
+        } else if (name == "--writer-key" || name == "--lock-dir") {
+            if (value.empty()) {
+                err << "tavwriter-cli: " << name << " needs a value\n";
+                return kExitUsage;
+            }
+            (name == "--writer-key" ? options.writerKey : options.lockDir) = value;
         } else if (name == "--answer") {
             options.answers.clear();
             for (const std::string& answer : SplitList(value)) {
@@ -161,12 +173,21 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     RevisionSource* revisions = nullptr;
 #endif
     if (writer.attachOperator) writer.attachOperator(op);
-    CMainDlg main(settings, CMainDlg::Ports{op, *writer.clock, *writer.bridge, revisions});
+    CMainDlg main(settings, CMainDlg::Ports{op, *writer.clock, *writer.bridge, revisions,
+                                            writer.locks.get()});
     main.SetMessageLineListener([&out](const std::string& line) {
         out << line << "\n";
         out.flush();
     });
+    // The chosen Writer or none: another one is never touched in its place.
+    if (!options.writerKey.empty()) main.ChooseWriter(options.writerKey, true);
     main.Initialize();
+    // A Writer in use by another program has been reported by the window's own message.
+    if (main.WriterRefused) return kExitStepFailed;
+    if (!options.writerKey.empty() && !main.WriterSelected()) {
+        err << "tavwriter-cli: " << MissingWriterText(main, options.writerKey) << "\n";
+        return kExitStepFailed;
+    }
 
     StepContext context{main, settings, op, options};
     bool pieceFailed = false;
@@ -178,7 +199,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         } catch (const std::exception& e) {
             err << "tavwriter-cli: " << e.what() << "\n";
         }
-        if (outcome == StepOutcome::Failed) {
+        if (outcome == StepOutcome::Failed || main.WriterRefused) {
             // A step whose value is a secret (service codes) is named without it.
             const bool secret = StepTable().count(step.name) && StepTable().at(step.name).secret;
             err << "step failed: " << (secret ? step.name + "=..." : word) << "\n";

@@ -24,6 +24,10 @@ struct CliOptions {
     bool securityGiven = false;
     // --sim-NAME VALUE options, for the virtual Writer.
     std::map<std::string, std::string> sim;
+    // --writer-key: the one Writer this session uses; empty: entry 0 of the device list.
+    std::string writerKey;
+    // --lock-dir: where the Writer locks are; empty: the system's folder (real Writers only).
+    std::string lockDir;
 };
 
 enum class StepOutcome {

@@ -3,6 +3,7 @@
 #include "app/clocks.h"
 #include "app/null_bridge.h"
 #include "cli/sim_options.h"
+#include "platform/lock_files.h"
 #include "sim/virtual_bridge.h"
 #ifdef TAV_HAVE_USB
 #include "usb/usb_bridge.h"
@@ -18,7 +19,16 @@ WriterChoice ChooseWriter(const CliOptions& options) {
         auto bridge = std::make_unique<sim::VirtualBridge>(clock.get());
         SimSetup setup;
         choice.error = ParseSimOptions(options.sim, setup);
-        for (int i = 0; i < setup.count; ++i) bridge->Plug(setup.writer);
+        for (int i = 0; i < setup.count; ++i) {
+            // Several Writers record side by side: Writer sim-N into DIR/N.
+            sim::WriterOptions writer = setup.writer;
+            if (setup.count > 1 && !writer.recordDir.empty()) writer.recordDir /= std::to_string(i);
+            bridge->Plug(std::move(writer));
+        }
+        // Virtual Writers live in one process each; locking them is asked for, so that
+        // parallel runs that do not ask never wait for each other.
+        if (!options.lockDir.empty())
+            choice.locks = std::make_unique<platform::LockFiles>(options.lockDir);
         choice.clock = std::move(clock);
         choice.bridge = std::move(bridge);
     } else {
@@ -31,6 +41,9 @@ WriterChoice ChooseWriter(const CliOptions& options) {
             bridge->SetNoticeListener([&op](const std::string& text) { op.ShowMessage(text); });
         };
         choice.bridge = std::move(usb);
+        choice.locks = std::make_unique<platform::LockFiles>(
+            options.lockDir.empty() ? platform::DefaultLockFolder()
+                                    : std::filesystem::path(options.lockDir));
 #else
         choice.bridge = std::make_unique<NullBridge>();
 #endif

@@ -12,6 +12,8 @@ namespace tav::cli {
 struct WriterChoice {
     std::unique_ptr<Bridge> bridge;
     std::unique_ptr<Clock> clock;
+    // The Writer locks; none for virtual Writers unless --lock-dir is given.
+    std::unique_ptr<WriterLocks> locks;
     std::string error;  // not empty: the options are wrong (exit status 2)
     // When set, called once with the session's operator, for what the bridge itself must
     // tell the operator (a Writer this user may not open).

@@ -17,6 +17,7 @@
 #include "gui/read_views.h"
 #include "gui/sim_menu.h"
 #include "gui/type_views.h"
+#include "platform/lock_files.h"
 #include "sim/virtual_bridge.h"
 #ifdef TAV_HAVE_USB
 #include "usb/usb_bridge.h"
@@ -38,8 +39,13 @@ int main(int argc, char** argv) {
     parser.addVersionOption();
     QCommandLineOption simulate("simulate", "Run on the virtual Writer instead of a real one.");
     QCommandLineOption workdir("workdir", "Working folder (User, Log, res, writer.cfg).", "DIR");
+    QCommandLineOption lockDir("lock-dir",
+                               "Folder of the per-Writer lock files (default for real Writers: "
+                               "/run/lock); virtual Writers are locked only with it.",
+                               "DIR");
     parser.addOption(simulate);
     parser.addOption(workdir);
+    parser.addOption(lockDir);
     parser.process(app);
 
     std::error_code ec;
@@ -80,13 +86,20 @@ int main(int argc, char** argv) {
         bridge = std::make_unique<tav::NullBridge>();
 #endif
     }
+    // One station per Writer: real Writers are always locked, virtual ones when asked.
+    std::unique_ptr<tav::WriterLocks> locks;
+    if (parser.isSet(lockDir))
+        locks = std::make_unique<tav::platform::LockFiles>(parser.value(lockDir).toStdString());
+    else if (!parser.isSet(simulate))
+        locks = std::make_unique<tav::platform::LockFiles>(tav::platform::DefaultLockFolder());
     std::unique_ptr<tav::RevisionSource> revisions;
 #ifdef TAV_HAVE_NET
     revisions = std::make_unique<tav::net::CurlRevisionSource>();
 #endif
 
     tav::gui::QtOperator op(base);
-    tav::CMainDlg model(settings, tav::CMainDlg::Ports{op, *clock, *bridge, revisions.get()});
+    tav::CMainDlg model(settings,
+                        tav::CMainDlg::Ports{op, *clock, *bridge, revisions.get(), locks.get()});
     tav::gui::MainWindow window(model, *bridge);
     if (virtualBridge) tav::gui::AddVirtualWriterMenu(window, *virtualBridge);
     op.SetParent(&window);

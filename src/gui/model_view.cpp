@@ -259,7 +259,11 @@ void ModelView::SyncOne(const Control& c, QWidget* widget) {
         case ControlKind::ComboBox: {
             auto* combo = static_cast<QComboBox*>(widget);
             QStringList entries;
-            for (const auto& e : c.entries) entries << Q(e);
+            for (std::size_t i = 0; i < c.entries.size(); ++i) {
+                const bool detail = i < c.details.size() && !c.details[i].empty();
+                entries << (detail ? Q(c.entries[i] + "  (" + c.details[i] + ")")
+                                   : Q(c.entries[i]));
+            }
             QStringList shown;
             for (int i = 0; i < combo->count(); ++i) shown << combo->itemText(i);
             if (shown != entries) {

@@ -28,7 +28,10 @@ std::uint16_t CMainDlg::CheckFirmware() {
     {
         link::WriterOperation op(*this);
         if (!op.Opened()) {
-            AddMessageLine(link::texts::kIncompatible);
+            // A Writer reserved by another program has been reported as such; its firmware
+            // is not at fault.
+            if (op.Outcome() != link::OpenOutcome::InUse)
+                AddMessageLine(link::texts::kIncompatible);
             return kNoAnswer;
         }
         const link::Exchange x = op.Run(link::cmd::FirmwareVersion{});

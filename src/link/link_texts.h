@@ -7,6 +7,12 @@ inline constexpr char kOpenFailure[] = "Target device failure while opening Tav 
 inline constexpr char kDisconnected[] = "open Tav Writer Error, dis-connected ! ";
 inline constexpr char kConnected[] = "Tav Writer Connected.";
 inline constexpr char kUnplugged[] = "Tav Writer Dis-connected";
+// One station per Writer: the Writer (named by its key) is reserved by another program.
+inline constexpr char kWriterInUse[] =
+    "The Tav Writer %s is in use by another program.\nClose that program or choose another "
+    "Writer.";
+inline constexpr char kWriterNotLocked[] =
+    "The Tav Writer %s cannot be reserved for this program:\n%s";
 
 // Write file to Writer (Tx Board).
 inline constexpr char kFailedOpeningFile[] = "Failed opening file:\n%s";

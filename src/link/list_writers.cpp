@@ -1,28 +1,58 @@
 // Finding the Writers: the listing at start, on plug and unplug, and on command 1007.
 #include "app/control_ids.h"
 #include "app/main_dlg.h"
+#include "app/texts.h"
 #include "link/link_texts.h"
 
 namespace tav {
 
 using namespace main_ids;
 
+namespace {
+
+// What a device-list entry shows beside the product string, so that Writers with the same
+// product string can be told apart.
+std::string Detail(const DeviceKey& key) {
+    if (key.serial.empty()) return key.place;
+    return key.place.empty() ? key.serial : key.place + " " + key.serial;
+}
+
+}  // namespace
+
 bool CMainDlg::WriterSelected() const {
     const Control& list = Ctl(kDeviceList);
     return list.selection >= 0 && list.selection < static_cast<int>(list.entries.size());
 }
 
+const CMainDlg::ListedWriter* CMainDlg::SelectedWriter() const {
+    const int selection = Ctl(kDeviceList).selection;
+    // A list filled by other means than a listing has no keys.
+    if (!WriterSelected() || selection >= static_cast<int>(writers_.size())) return nullptr;
+    return &writers_[static_cast<std::size_t>(selection)];
+}
+
+void CMainDlg::ChooseWriter(const std::string& key, bool only) {
+    chosenKey_ = key;
+    onlyChosen_ = only && !key.empty();
+}
+
 void CMainDlg::ListWriters() {
     Control& list = Ctl(kDeviceList);
     list.entries.clear();
+    list.details.clear();
     list.selection = -1;
+    writers_.clear();
 
     std::uint32_t count = 0;
     if (Link().GetNumDevices(count) == kBridgeSuccess) {
         for (std::uint32_t index = 0; index < count; ++index) {
             std::string product;
-            if (Link().GetProductString(index, product) == kBridgeSuccess)
-                list.entries.push_back(product);
+            if (Link().GetProductString(index, product) != kBridgeSuccess) continue;
+            ListedWriter writer{index, {}};
+            Link().GetDeviceKey(index, writer.key);
+            list.entries.push_back(product);
+            list.details.push_back(Detail(writer.key));
+            writers_.push_back(std::move(writer));
         }
         // Only a listing that found a Writer says so; an empty bus is reported below.
         if (!list.entries.empty()) {
@@ -33,19 +63,77 @@ void CMainDlg::ListWriters() {
         }
     }
 
-    if (list.entries.empty()) {
+    // The chosen Writer stays selected while it is attached.  A key that names several
+    // Writers (a serial number two boxes share) names none of them.
+    int chosen = -1, matches = 0;
+    for (std::size_t i = 0; i < writers_.size(); ++i) {
+        if (!writers_[i].key.Names(chosenKey_)) continue;
+        if (matches++ == 0) chosen = static_cast<int>(i);
+    }
+    if (matches > 1) chosen = -1;
+    if (chosen < 0 && !onlyChosen_ && !list.entries.empty()) chosen = 0;
+    list.selection = chosen;
+    // With one Writer there is nothing to choose, and the list stays out of the way.
+    list.visible = list.entries.size() > 1;
+
+    if (list.selection < 0) {
         NotifyChanged();
         AddMessageLine(link::texts::kDisconnected);
         return;
     }
-    list.selection = 0;
     NotifyChanged();
+    FollowSelectedWriter();
 
     // The Writer needs this long after enumeration before it answers commands.
     Time().Sleep(std::chrono::milliseconds(3000));
+    ConnectSelectedWriter();
+}
+
+void CMainDlg::ConnectSelectedWriter() {
     CheckFirmware();
     Enable(kType, true);
     settings_.WriterReady = 1;
+}
+
+void CMainDlg::FollowSelectedWriter() {
+    const ListedWriter* selected = SelectedWriter();
+    if (!selected) return;
+    const DeviceKey& key = selected->key;
+    const std::string identity = key.serial.empty() ? key.place : key.serial;
+    if (identity.empty()) return;
+    if (!usedWriter_.empty() && identity != usedWriter_ && settings_.StepState >= 3) {
+        settings_.StepState = 2;
+        AddMessageLine(texts::kStep3);
+    }
+    usedWriter_ = identity;
+}
+
+void CMainDlg::OnSelectionChange(int id) {
+    const ListedWriter* selected = SelectedWriter();
+    if (id != kDeviceList || !selected) return;
+    const DeviceKey& key = selected->key;
+    chosenKey_ = key.place;
+    // The lock of the Writer left behind is let go at once, so another station may take it.
+    if (ports_.locks && !heldKey_.empty() && heldKey_ != key.place) {
+        ports_.locks->Release();
+        heldKey_.clear();
+    }
+    FollowSelectedWriter();
+    ConnectSelectedWriter();
+}
+
+std::optional<std::uint32_t> CMainDlg::SelectedDeviceIndex() {
+    if (!WriterSelected()) return std::nullopt;
+    const ListedWriter* selected = SelectedWriter();
+    if (!selected) return static_cast<std::uint32_t>(Ctl(kDeviceList).selection);
+    const ListedWriter& listed = *selected;
+    if (listed.key.place.empty()) return listed.index;
+    // Device indexes move when a Writer is pulled out; until its event has been handled, the
+    // index may name another Writer, which must not be touched.
+    DeviceKey now;
+    if (Link().GetDeviceKey(listed.index, now) != kBridgeSuccess || now.place != listed.key.place)
+        return std::nullopt;
+    return listed.index;
 }
 
 void CMainDlg::OnDeviceChange(DeviceEvent event) {

@@ -3,24 +3,36 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/control_ids.h"
 #include "app/main_dlg.h"
 
 namespace tav::link {
 
 WriterOperation::WriterOperation(CMainDlg& main)
     : bridge_(main.Link()), clock_(main.Time()), handle_(&main.WriterHandle) {
-    const Control& list = main.Ctl(main_ids::kDeviceList);
-    if (list.selection < 0 || list.selection >= static_cast<int>(list.entries.size())) {
+    OpenSelected(main);
+}
+
+WriterOperation::WriterOperation(CMainDlg& main, OwnHandle)
+    : bridge_(main.Link()), clock_(main.Time()), handle_(&ownHandle_) {
+    OpenSelected(main);
+}
+
+void WriterOperation::OpenSelected(CMainDlg& main) {
+    if (!main.WriterSelected()) {
         outcome_ = OpenOutcome::NoSelection;
         return;
     }
+    *handle_ = kInvalidBridgeHandle;
+    const std::optional<std::uint32_t> index = main.SelectedDeviceIndex();
+    if (!index) return;
+    if (!main.ReserveSelectedWriter()) {
+        outcome_ = OpenOutcome::InUse;
+        return;
+    }
     BridgeHandle handle = kInvalidBridgeHandle;
-    if (bridge_.Open(static_cast<std::uint32_t>(list.selection), handle) == kBridgeSuccess) {
+    if (bridge_.Open(*index, handle) == kBridgeSuccess) {
         *handle_ = handle;
         outcome_ = OpenOutcome::Opened;
-    } else {
-        *handle_ = kInvalidBridgeHandle;
     }
 }
 

@@ -23,7 +23,8 @@ namespace tav::link {
 enum class OpenOutcome {
     Opened,
     NoSelection,  // the device list has no selected entry: nothing was tried
-    OpenFailed,   // the bridge refused to open the Writer
+    OpenFailed,   // the bridge refused to open the Writer, or it has gone since the listing
+    InUse,        // another program holds the Writer (the operator has been told)
 };
 
 enum class ExchangeStatus {
@@ -42,9 +43,13 @@ struct Exchange {
 
 class WriterOperation {
   public:
-    // Opens the Writer selected in the main window's device list, on the window's handle.
+    // Opens the Writer selected in the main window's device list, on the window's handle, or
+    // on a handle of the operation's own (a dialog that keeps its own, as the tester does).
+    struct OwnHandle {};
+    static constexpr OwnHandle kOwnHandle{};
     explicit WriterOperation(CMainDlg& main);
-    // Opens the Writer at this device index on a handle of its own (the tester dialog).
+    WriterOperation(CMainDlg& main, OwnHandle);
+    // Opens the Writer at this device index on a handle of its own, without a window.
     WriterOperation(Bridge& bridge, Clock& clock, std::uint32_t index);
     ~WriterOperation();
     WriterOperation(const WriterOperation&) = delete;
@@ -107,6 +112,10 @@ class WriterOperation {
     BridgeHandle Handle() const { return *handle_; }
 
   private:
+    // Opens the selected Writer when the bridge still has it there and this program may
+    // have it.
+    void OpenSelected(CMainDlg& main);
+
     Bridge& bridge_;
     Clock& clock_;
     BridgeHandle ownHandle_ = kInvalidBridgeHandle;

@@ -1,6 +1,7 @@
 #include "sim/virtual_bridge.h"
 
 #include <chrono>
+#include <string>
 
 namespace tav::sim {
 
@@ -61,6 +62,19 @@ BridgeStatus VirtualBridge::GetProductString(std::uint32_t index, std::string& t
     if (!writer) return kDeviceNotFound;
     text = writer->Options().productString;
     return kBridgeSuccess;
+}
+
+BridgeStatus VirtualBridge::GetDeviceKey(std::uint32_t index, DeviceKey& key) {
+    key = {};
+    const std::vector<int> ids = Plugged();
+    if (index >= ids.size()) return kDeviceNotFound;
+    key.place = KeyOf(ids[index]);
+    key.serial = Writer(ids[index])->Options().serialNumber;
+    return kBridgeSuccess;
+}
+
+std::string VirtualBridge::KeyOf(int id) {
+    return "sim-" + std::to_string(id - 1);
 }
 
 BridgeStatus VirtualBridge::Open(std::uint32_t index, BridgeHandle& handle) {

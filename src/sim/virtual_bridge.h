@@ -49,6 +49,10 @@ class VirtualBridge : public Bridge {
                        std::uint32_t& written) override;
     BridgeStatus SetTimeouts(std::uint32_t readMs, std::uint32_t writeMs) override;
     BridgeStatus GetTimeouts(std::uint32_t& readMs, std::uint32_t& writeMs) override;
+    // "sim-0" for the Writer plugged first, "sim-1" for the next, and so on: a Writer keeps
+    // its key while others come and go.
+    BridgeStatus GetDeviceKey(std::uint32_t index, DeviceKey& key) override;
+    static std::string KeyOf(int id);
     void SetEventListener(std::function<void(DeviceEvent)> listener) override;
     void DeliverEvents() override;
 

@@ -26,6 +26,8 @@ struct CommandFault {
 struct WriterOptions {
     // Text the bridge reports for this device (the device list shows it as it is).
     std::string productString = "Tav Writer";
+    // The USB serial number the bridge reports for it; empty: none, as most bridges.
+    std::string serialNumber;
     // Firmware version reply: major, minor, model (1 = Writer 244, 0 = Zavaz Eduvad).
     std::uint8_t firmwareMajor = 0x03;
     std::uint8_t firmwareMinor = 0x37;

@@ -216,11 +216,8 @@ void CTester::OnSend() {
     if (!request) return;
     Operator& op = main_.Op();
     WaitCursor wait(op);
-    // The Writer the main window uses (the first one listed), on a handle of this dialog's own.
-    const Control& devices = main_.Ctl(main_ids::kDeviceList);
-    const std::uint32_t index =
-        devices.selection > 0 ? static_cast<std::uint32_t>(devices.selection) : 0;
-    link::WriterOperation writer(main_.Link(), main_.Time(), index);
+    // The Writer the main window uses, on a handle of this dialog's own.
+    link::WriterOperation writer(main_, link::WriterOperation::kOwnHandle);
     if (!writer.Opened()) return;
     if (request->operation == kNoTrim) {
         op.ShowMessage(tester_texts::kNoTrim);

@@ -44,14 +44,21 @@ std::string Location(libusb_device* device) {
     return location;
 }
 
-// The product string as the kernel keeps it: readable without opening the device, and so
-// also for a Writer this user may not open.
-std::string SysfsProduct(const std::string& location) {
-    std::ifstream in("/sys/bus/usb/devices/" + location + "/product", std::ios::binary);
+// A text attribute of the device as the kernel keeps it ("product", "serial"): readable
+// without opening the device, and so also for a Writer this user may not open.
+std::string SysfsText(const std::string& location, const char* attribute) {
+    std::ifstream in("/sys/bus/usb/devices/" + location + "/" + attribute, std::ios::binary);
     std::string text;
     if (!in || !std::getline(in, text)) return {};
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     return text;
+}
+
+std::string DescriptorText(libusb_device_handle* handle, std::uint8_t index) {
+    if (index == 0) return {};
+    unsigned char text[256] = {};
+    const int length = libusb_get_string_descriptor_ascii(handle, index, text, sizeof text - 1);
+    return length > 0 ? std::string(reinterpret_cast<char*>(text), length) : std::string();
 }
 
 std::string DescriptorProduct(libusb_device* device) {
@@ -60,11 +67,9 @@ std::string DescriptorProduct(libusb_device* device) {
         return {};
     libusb_device_handle* handle = nullptr;
     if (libusb_open(device, &handle) != 0) return {};
-    unsigned char text[256] = {};
-    const int length =
-        libusb_get_string_descriptor_ascii(handle, descriptor.iProduct, text, sizeof text - 1);
+    std::string text = DescriptorText(handle, descriptor.iProduct);
     libusb_close(handle);
-    return length > 0 ? std::string(reinterpret_cast<char*>(text), length) : std::string();
+    return text;
 }
 
 BridgeStatus OpenStatus(int error) {
@@ -177,7 +182,13 @@ BridgeStatus LibusbBridge::GetNumDevices(std::uint32_t& count) {
         // Opening without claiming tells whether this user may use the Writer at all.
         libusb_device_handle* probe = nullptr;
         const int opened = libusb_open(device, &probe);
-        if (opened == 0) libusb_close(probe);
+        listed.serial = SysfsText(listed.location, "serial");
+        if (opened == 0) {
+            libusb_device_descriptor descriptor{};
+            if (listed.serial.empty() && libusb_get_device_descriptor(device, &descriptor) == 0)
+                listed.serial = DescriptorText(probe, descriptor.iSerialNumber);
+            libusb_close(probe);
+        }
         listed.accessDenied = opened == LIBUSB_ERROR_ACCESS;
         listing_.push_back(std::move(listed));
     }
@@ -206,11 +217,20 @@ BridgeStatus LibusbBridge::GetProductString(std::uint32_t index, std::string& te
     if (!context_) return kUsbNoLibrary;
     if (index >= listing_.size()) return kUsbDeviceNotFound;
     const Listed& listed = listing_[index];
-    text = SysfsProduct(listed.location);
+    text = SysfsText(listed.location, "product");
     if (text.empty() && !listed.accessDenied) text = DescriptorProduct(listed.device);
     if (text.empty())
         text = Format("USB device %04X:%04X", options_.ids.vendor, options_.ids.product);
     if (listed.accessDenied) text += " (no permission)";
+    return kBridgeSuccess;
+}
+
+BridgeStatus LibusbBridge::GetDeviceKey(std::uint32_t index, DeviceKey& key) {
+    key = {};
+    if (!context_) return kUsbNoLibrary;
+    if (index >= listing_.size()) return kUsbDeviceNotFound;
+    key.place = listing_[index].location;
+    key.serial = listing_[index].serial;
     return kBridgeSuccess;
 }
 

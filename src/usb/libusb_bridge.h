@@ -86,6 +86,8 @@ class LibusbBridge : public Bridge {
                        std::uint32_t& written) override;
     BridgeStatus SetTimeouts(std::uint32_t readMs, std::uint32_t writeMs) override;
     BridgeStatus GetTimeouts(std::uint32_t& readMs, std::uint32_t& writeMs) override;
+    // The bus place of the listed device and its serial number.
+    BridgeStatus GetDeviceKey(std::uint32_t index, DeviceKey& key) override;
     void SetEventListener(std::function<void(DeviceEvent)> listener) override;
     void DeliverEvents() override;
 
@@ -106,6 +108,7 @@ class LibusbBridge : public Bridge {
     struct Listed {
         libusb_device* device = nullptr;
         std::string location;  // "bus-port.port..." as the system names it
+        std::string serial;    // USB serial number; empty when the device has none
         bool accessDenied = false;
     };
     struct OpenWriter {

@@ -56,6 +56,9 @@ public:
         return dialog.Result() == kIdOk ? DialogResult::Ok : DialogResult::Cancel;
     }
     void SetWaitCursor(bool on) override { waitCursorChanges.push_back(on); }
+    void Refresh() override {
+        if (onRefresh) onRefresh();
+    }
     bool Launch(const std::string& program) override {
         launched.push_back(program);
         return launchSucceeds;
@@ -67,6 +70,8 @@ public:
     std::deque<std::string> files;
     std::map<int, DialogScript> scripts;
     bool launchSucceeds = true;
+    // Runs whenever the window repaints during a long operation (once per block sent).
+    std::function<void()> onRefresh;
 
     std::vector<std::string> messages;
     std::vector<std::string> captions;

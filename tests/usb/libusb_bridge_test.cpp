@@ -145,7 +145,8 @@ constexpr char kWriterDescriptors[] =
 
 // A bridge at a place on bus 1 in umockdev's record format; ids in upper-case hex.
 std::string DeviceRecord(const std::string& location, int device, const std::string& vendor,
-                         const std::string& product, const std::string& name) {
+                         const std::string& product, const std::string& name,
+                         const std::string& serial = {}) {
     const std::string descriptors = std::string(kWriterDescriptors)
                                         .replace(16, 8,
                                                  vendor.substr(2, 2) + vendor.substr(0, 2) +
@@ -160,7 +161,7 @@ std::string DeviceRecord(const std::string& location, int device, const std::str
            "A: busnum=1\nA: devnum=" + std::to_string(device) + "\n" +
            "A: bConfigurationValue=1\nA: speed=12\n" + "H: descriptors=" + descriptors + "\n" +
            "A: idVendor=" + vendor + "\nA: idProduct=" + product + "\n" + "A: product=" + name +
-           "\n\n";
+           "\n" + (serial.empty() ? "" : "A: serial=" + serial + "\n") + "\n";
 }
 
 // Whether umockdev's preload library redirects this process's view of sysfs and /dev.
@@ -210,6 +211,27 @@ TEST_F(UmockdevBridge, ListsWritersByIdWithTheirProductStrings) {
     ASSERT_EQ(count, 1u);
     EXPECT_EQ(other.GetProductString(0, text), kBridgeSuccess);
     EXPECT_EQ(text, "Other bridge");
+}
+
+TEST_F(UmockdevBridge, NamesEachWriterByItsBusPlaceAndSerial) {
+    Add(DeviceRecord("1-2", 2, "10C4", "EA61", "Tav Writer 244", "TW000142"));
+    Add(DeviceRecord("1-6", 6, "10C4", "EA61", "Tav Writer 244"));
+    LibusbBridge bridge(Ids(0x10C4, 0xEA61));
+    std::uint32_t count = 0;
+    ASSERT_EQ(bridge.GetNumDevices(count), kBridgeSuccess);
+    ASSERT_EQ(count, 2u);
+    std::vector<std::pair<std::string, std::string>> keys;
+    for (std::uint32_t index = 0; index < count; ++index) {
+        DeviceKey key;
+        EXPECT_EQ(bridge.GetDeviceKey(index, key), kBridgeSuccess);
+        keys.emplace_back(key.place, key.serial);
+    }
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (std::vector<std::pair<std::string, std::string>>{{"1-2", "TW000142"},
+                                                                      {"1-6", ""}}));
+    DeviceKey none{"old", "old"};
+    EXPECT_EQ(bridge.GetDeviceKey(2, none), kUsbDeviceNotFound);
+    EXPECT_EQ(none.place, "");
 }
 
 TEST_F(UmockdevBridge, OpenThatTheBridgeDoesNotAnswerFailsAndLeavesNothingOpen) {

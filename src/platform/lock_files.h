@@ -1,0 +1,38 @@
+#pragma once
+// Writer locks as files in one folder, each held with flock(): the kernel lets go of a lock
+// when its holder ends, however it ends, so a crashed station leaves no stale lock.  The
+// files themselves stay; an unlocked file is free.
+#include <filesystem>
+#include <string>
+
+#include "app/ports.h"
+
+namespace tav::platform {
+
+class LockFiles : public WriterLocks {
+  public:
+    explicit LockFiles(std::filesystem::path folder);
+    ~LockFiles() override;
+    LockFiles(const LockFiles&) = delete;
+    LockFiles& operator=(const LockFiles&) = delete;
+
+    LockResult Hold(const std::string& key, std::string& reason) override;
+    void Release() override;
+
+    const std::filesystem::path& Folder() const { return folder_; }
+    // The lock file's name for a key.  Keys come from devices and command lines, so every
+    // byte but letters, digits, '-', '_' and '.' is written as %XX: the name never leaves
+    // the folder, and two keys never share a file.
+    static std::string FileName(const std::string& key);
+
+  private:
+    std::filesystem::path folder_;
+    std::string key_;
+    int fd_ = -1;
+};
+
+// The system's folder for device locks: /run/lock where this user may write, else the
+// user's run-time folder ($XDG_RUNTIME_DIR); empty when neither is there.
+std::filesystem::path DefaultLockFolder();
+
+}  // namespace tav::platform
