@@ -42,6 +42,9 @@ constexpr std::size_t kCfgVersion = 36;
 constexpr std::size_t kCfgSegmentTableLength = 38;
 
 constexpr std::size_t kCfgTypeCfg = 34;
+// The second configuration message follows the first.
+constexpr std::size_t kCfg2HaveUserData = 64 + 36;
+constexpr std::size_t kCfg2UserTableLength = 64 + 38;
 
 constexpr std::size_t kSegmentTable64 = 0x8100;
 constexpr std::size_t kSegmentTable128 = 0x12000;
@@ -486,6 +489,26 @@ std::optional<std::vector<std::uint8_t>> VirtualWriter::VtProgramFromImage(
     return program;
 }
 
+void VirtualWriter::ProgramUserData() {
+    // The user data come compressed: segments packed from 0x18000, and at 0x1A000 per
+    // segment its address (0x2000 + offset in the area) and length, high byte first.
+    constexpr std::size_t kUserData = 0x18000, kUserTable = 0x1A000;
+    if (!ConfigValue(kCfg2HaveUserData, 1) || image_.size() < kUserTable) return;
+    const std::uint32_t tableLength = ConfigValue(kCfg2UserTableLength, 2);
+    std::size_t data = kUserData;
+    for (std::size_t t = kUserTable; t + 4 <= kUserTable + tableLength && t + 4 <= image_.size();
+         t += 4) {
+        const std::uint32_t address = image_[t] << 8 | image_[t + 1];
+        const std::uint32_t length = image_[t + 2] << 8 | image_[t + 3];
+        if (address < 0x2000 || address - 0x2000 + length > chip_.eeprom.size() ||
+            data + length > kUserTable)
+            return;
+        for (std::uint32_t i = 0; i < length; ++i)
+            chip_.eeprom[address - 0x2000 + i] &= image_[data + i];
+        data += length;
+    }
+}
+
 void VirtualWriter::StampInfo(std::uint8_t type, bool rolling, std::uint32_t rollingValue) {
     if (chip_.info.empty()) {
         chip_.info.assign(ConfigValue(kCfgInfoSize, 2), 0xFF);
@@ -546,6 +569,7 @@ std::uint8_t VirtualWriter::RunProcesses(std::uint16_t process, std::uint16_t ex
     }
     if (process & kErase) {
         std::fill(chip_.memory.begin(), chip_.memory.end(), 0xFF);
+        std::fill(chip_.eeprom.begin(), chip_.eeprom.end(), 0xFF);
         chip_.protectedChip = false;
         chip_.programmed = false;
     }
@@ -560,6 +584,7 @@ std::uint8_t VirtualWriter::RunProcesses(std::uint16_t process, std::uint16_t ex
         chip_.programmed = true;
         // A programmed chip has its info block: its identity, options and rolling code.
         StampInfo(type, process & kRolling, rollingValue);
+        if (type == 28) ProgramUserData();
     }
     if (process & kVerify) {
         const std::size_t n = std::min(program.size(), chip_.memory.size());

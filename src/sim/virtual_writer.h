@@ -137,6 +137,8 @@ class VirtualWriter {
     std::optional<std::vector<std::uint8_t>> VtProgramFromImage(std::uint32_t romSize) const;
     // The factory identity, option byte and rolling code a programmed KR chip carries.
     void StampInfo(std::uint8_t type, bool rolling, std::uint32_t rollingValue);
+    // VT8302: the user data into the user-data area.
+    void ProgramUserData();
     std::uint32_t ConfigValue(std::size_t offset, std::size_t bytes) const;
     std::uint8_t ConfigType() const;
 

@@ -73,6 +73,35 @@ TEST(CliReadBack, AProgrammedChipComesBackAsTheSameProgram) {
     }
 }
 
+TEST(CliReadBack, AVt8302WithUserDataReadsBackTheChecksumsItWasLoadedWith) {
+    test::TempDir dir;
+    std::string user(8192, '\0');
+    for (std::size_t i = 0; i < user.size(); ++i) user[i] = static_cast<char>(i % 255);
+    test::WriteFile(dir / "u.bin", user);
+    test::WriteFile(dir / "p.h16", Record(0x4000, {0x02, 0x40, 0x10, 0x22}) + ":00000001FF\r\n");
+    const test::CliRun run =
+        test::RunOnSim(dir,
+                       {"type=VT8302,LQ032", "options=userdata:" + (dir / "u.bin").string(),
+                        "load=" + (dir / "p.h16").string(), "download", "auto",
+                        "read=" + (dir / "r.txt").string()},
+                       {"--sim-firmware", "3.37,0"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(
+        run.out, m,
+        std::regex(
+            "Tav checksum=0x(\\w+)\n\\(H16 checksum=0x(\\w+), user data checksum= 0x(\\w+)\\)")));
+    const std::string report = test::ReadFile(dir / "r.txt");
+    const auto item = [&](const std::string& name, const std::string& value) {
+        const std::string line = name + "  =\t" + std::string(20 - value.size() - 3, ' ') + "0x" +
+                                 value + "  \n";  // the value ends in a blank
+        EXPECT_NE(report.find(line), std::string::npos) << line;
+    };
+    item("         H16Checksum", m[2]);
+    item("    UserDataChecksum", m[3]);
+    item("TavChecksum (including User Data)", m[1]);
+}
+
 TEST(CliReadBack, TheReportOfAPresetChipIsByteForByte) {
     test::TempDir dir;
     std::string code, info;
