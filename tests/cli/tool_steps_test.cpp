@@ -143,9 +143,20 @@ TEST_F(CliOptionsTest, RefusedOptionsFailTheStep) {
 }
 
 TEST_F(CliOptionsTest, TesterNeedsTheConfigurationButton) {
-    const test::CliRun run = Run({"tester=Vcc_ON"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("the CONFIGURATION button is hidden"), std::string::npos);
+    const test::CliRun hidden = Run({"tester=Vcc_ON"});
+    EXPECT_EQ(hidden.status, 1);
+    EXPECT_NE(hidden.err.find("the CONFIGURATION button is hidden"), std::string::npos);
+
+    // Shown by its service password; the Writer's replies set on the command line.
+    const test::CliRun run = test::RunOnSim(
+        dir,
+        {"service=4943:Tav@6043", "tester=Vcc_ON", "tester=Trim,manual,WriterID,code:FW00300",
+         "tester=Trim,manual,WriterID,code:chk-0000"},
+        {"--sim-tester", "A2:EA0100"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("box: ******* Tester Fail ******\n"), std::string::npos);
+    EXPECT_NE(run.out.find("\nWtrID=  300    (0x 12C)\n"), std::string::npos);
+    EXPECT_NE(run.out.find("\nChecked WtrID=  300    (0x 12C)\n"), std::string::npos);
 }
 
 // The tester step on a window whose CONFIGURATION button is shown.
@@ -202,8 +213,8 @@ TEST_F(CliTesterTest, EachStepSendsOnce) {
 TEST(CliSimOptions, TesterRepliesPerOperationCode) {
     cli::SimSetup setup;
     EXPECT_EQ(cli::ParseSimOptions({{"tester", "A2:EA0100,ba:EA03E8"}}, setup), "");
-    const std::map<std::uint8_t, std::vector<std::uint8_t>> expected{
-        {0xA2, {0xEA, 0x01, 0x00}}, {0xBA, {0xEA, 0x03, 0xE8}}};
+    const std::map<std::uint8_t, std::vector<std::uint8_t>> expected{{0xA2, {0xEA, 0x01, 0x00}},
+                                                                     {0xBA, {0xEA, 0x03, 0xE8}}};
     EXPECT_EQ(setup.writer.testerReplies, expected);
     for (const char* wrong : {"A2", "A2:", "A2:EA0", "A2:EAXX", "1A2:EA", "A2:EA:00"})
         EXPECT_EQ(cli::ParseSimOptions({{"tester", wrong}}, setup),
