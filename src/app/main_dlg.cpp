@@ -65,6 +65,7 @@ void CMainDlg::AddControls() {
     Add(fileName);
     Control hidden = MakeControl(kHiddenEdit, ControlKind::Edit, "", {7, 226, 30, 10});
     hidden.visible = false;
+    hidden.accessibleName = "Engineering text";
     Add(hidden);
     Add(MakeControl(kTavChecksumLabel, ControlKind::Static, "Tav CheckSum :", {170, 33, 100, 9}));
     Control total = MakeControl(kTavChecksum, ControlKind::Static, "", {170, 42, 155, 18});
