@@ -54,8 +54,9 @@ TEST_F(TypeViewsTest, PinDrawingShowsTheRowsOfThePackage) {
     // inside it, and the notch cut into its top.
     const QImage image = view.grab().toImage();
     const QPointF unit = gui::ModelView::DialogUnit(view.font());
+    const double dpr = image.devicePixelRatio();
     const auto pixel = [&](double x, double y) {
-        return image.pixelColor(qRound(x * unit.x()), qRound(y * unit.y()));
+        return image.pixelColor(qRound(x * unit.x() * dpr), qRound(y * unit.y() * dpr));
     };
     const DialogRect leftRow = dlg.Ctl(kPinLeft[4]).rect;
     const double edge = leftRow.x + leftRow.width + 3, middle = leftRow.y + 2;

@@ -16,7 +16,10 @@
 #include "config/security_dialog.h"
 #include "config/type_dialog.h"
 #include "gui/main_views.h"
+#include "gui/read_views.h"
 #include "gui/type_views.h"
+#include "project/project_dialog.h"
+#include "readback/read_dlg.h"
 #include "support/main_window_fixture.h"
 
 namespace tav::test {
@@ -34,6 +37,7 @@ struct GuiFixture : MainWindowFixture {
                               std::filesystem::copy_options::recursive);
         gui::RegisterTypeDialogViews();
         gui::RegisterMainWindowViews();
+        gui::RegisterReadViews();
         main.Initialize();
         settings.WriterModel = 0;
     }
@@ -87,6 +91,26 @@ inline std::vector<WindowState> AllWindowStates() {
              f.settings.gDeviceType = 0x05;
              f.settings.ProductName = "KR3548";
              keep = std::make_unique<CSecurity>(f.main, CSecurity::Placement::BesideMainWindow);
+             keep->Open();
+             return *keep;
+         }},
+        {"Project with its password edit",
+         [](GuiFixture& f, std::unique_ptr<WindowModel>& keep) -> WindowModel& {
+             f.main.SetText(main_ids::kChecksumDetail, "KR3579LQ032");
+             f.main.SetText(main_ids::kTavChecksum, "0x 1FDC1F");
+             keep = std::make_unique<CPrj>(f.main);
+             keep->Open();
+             keep->Show(project_ids::kPassword, true);
+             return *keep;
+         }},
+        {"Read IC KR3579",
+         [](GuiFixture& f, std::unique_ptr<WindowModel>& keep) -> WindowModel& {
+             f.settings.gDeviceType = 7;
+             f.settings.ProductName = "KR3579";
+             f.settings.gRomSize = 0x4000;
+             WriteFile(f.dir / "User" / "iChipNVM.BIN", std::string(0x4000, '\xFF'));
+             WriteFile(f.dir / "User" / "iChipInfo.BIN", std::string(256, '\xFF'));
+             keep = std::make_unique<CReadDlg>(f.settings, f.op, f.dir / "User");
              keep->Open();
              return *keep;
          }},
