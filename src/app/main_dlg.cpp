@@ -67,7 +67,7 @@ void CMainDlg::AddControls() {
     hidden.visible = false;
     hidden.accessibleName = "Engineering text";
     Add(hidden);
-    Add(MakeControl(kTavChecksumLabel, ControlKind::Static, "Tav CheckSum :", {170, 33, 100, 9}));
+    Add(MakeControl(kTavChecksumLabel, ControlKind::Static, "Tav CheckSum :", {170, 32, 100, 9}));
     Control total = MakeControl(kTavChecksum, ControlKind::Static, "", {170, 42, 155, 18});
     total.fontScale = 1.6;
     total.bold = true;
@@ -112,9 +112,8 @@ void CMainDlg::AddControls() {
         Add(c);
         x += 35;
     }
-    Control config =
-        Button(kConfiguration, "CONFIGURATION", {170, 4, 72, 28}, "Trim and tester",
-               "res/Config 108x48.bmp");
+    Control config = Button(kConfiguration, "CONFIGURATION", {170, 4, 72, 27}, "Trim and tester",
+                            "res/Config 108x48.bmp");
     config.visible = false;
     Add(config);
     Control devices = MakeControl(kDeviceList, ControlKind::ComboBox, "", {92, 4, 60, 12});

@@ -154,8 +154,10 @@ void ModelView::Decorate(const Control& control, QWidget* widget) {
         widget->setFont(f);
     }
     const DialogRect& r = control.rect;
-    widget->setGeometry(qRound(r.x * unit_.x()), qRound(r.y * unit_.y()),
-                        qRound(r.width * unit_.x()), qRound(r.height * unit_.y()));
+    // Both edges rounded, so that controls that touch in dialog units never cover each other.
+    const int left = qRound(r.x * unit_.x()), top = qRound(r.y * unit_.y());
+    widget->setGeometry(left, top, qRound((r.x + r.width) * unit_.x()) - left,
+                        qRound((r.y + r.height) * unit_.y()) - top);
     widget->setAccessibleName(AccessibleName(control));
     if (control.labelFor != 0)
         if (auto* label = qobject_cast<QLabel*>(widget))

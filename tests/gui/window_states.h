@@ -18,9 +18,11 @@
 #include "gui/main_views.h"
 #include "gui/read_views.h"
 #include "gui/type_views.h"
+#include "options/option_dialog.h"
 #include "project/project_dialog.h"
 #include "readback/read_dlg.h"
 #include "support/main_window_fixture.h"
+#include "tools/tester_dialog.h"
 
 namespace tav::test {
 
@@ -111,6 +113,18 @@ inline std::vector<WindowState> AllWindowStates() {
              WriteFile(f.dir / "User" / "iChipNVM.BIN", std::string(0x4000, '\xFF'));
              WriteFile(f.dir / "User" / "iChipInfo.BIN", std::string(256, '\xFF'));
              keep = std::make_unique<CReadDlg>(f.settings, f.op, f.dir / "User");
+             keep->Open();
+             return *keep;
+         }},
+        {"Option",
+         [](GuiFixture& f, std::unique_ptr<WindowModel>& keep) -> WindowModel& {
+             keep = std::make_unique<COption>(f.main);
+             keep->Open();
+             return *keep;
+         }},
+        {"Tester",
+         [](GuiFixture& f, std::unique_ptr<WindowModel>& keep) -> WindowModel& {
+             keep = std::make_unique<CTester>(f.main);
              keep->Open();
              return *keep;
          }},
