@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the program icon, res/tavwriter.png (256 x 256, RGBA): a chip on the logo's blue.
+"""Draws the program icon, res/tavwriter.png (256 x 256, RGBA), the raster form of the
+desktop icon packaging/tavwriter.svg: the window shows it without an SVG reader.
 
 Needs nothing but Python 3.  The picture is committed; run this only to change it.
 """
@@ -19,27 +20,36 @@ def inside_round_rect(x, y, left, top, right, bottom, radius):
     return (x - cx) ** 2 + (y - cy) ** 2 <= radius ** 2
 
 
+def near_segment(x, y, x0, y0, x1, y1, half):
+    """Within half a stroke width of a horizontal or vertical segment with round caps."""
+    cx = min(max(x, min(x0, x1)), max(x0, x1))
+    cy = min(max(y, min(y0, y1)), max(y0, y1))
+    return (x - cx) ** 2 + (y - cy) ** 2 <= half ** 2
+
+
 def colour_at(x, y):
-    """The colour of a point in icon coordinates (0..256), or None outside the icon."""
+    """The colour of a point in icon coordinates (0..256), or None outside the icon.
+
+    The same drawing as packaging/tavwriter.svg (its 64-unit grid times 4).
+    """
     if not inside_round_rect(x, y, 8, 8, 248, 248, 40):
         return None
     t = (y - 8) / 240
-    background = (int(0x1D + (0x0D - 0x1D) * t), int(0x3F + (0x24 - 0x3F) * t),
-                  int(0x7A + (0x50 - 0x7A) * t))
-    light, pin, ink = (0xE9, 0xED, 0xF3), (0x9F, 0xC3, 0xFF), (0x1D, 0x3F, 0x7A)
-    # The chip body with its notch and pin-1 mark.
-    if inside_round_rect(x, y, 76, 44, 180, 212, 10):
-        if (x - 128) ** 2 + (y - 44) ** 2 <= 16 ** 2:
-            return background
-        if (x - 98) ** 2 + (y - 74) ** 2 <= 9 ** 2:
-            return ink
-        return light
-    # Four pins on each side.
-    for k in range(4):
-        top = 62 + 40 * k
-        if top <= y <= top + 16 and (40 <= x <= 76 or 180 <= x <= 216):
-            return pin
-    return background
+    colour = (int(0x1D + (0x0D - 0x1D) * t), int(0x3F + (0x24 - 0x3F) * t),
+              int(0x7A + (0x50 - 0x7A) * t))
+    light, body, white = (0x9F, 0xC3, 0xFF), (0x0A, 0x1A, 0x38), (0xFF, 0xFF, 0xFF)
+    for py in (88, 128, 168):  # three pins on each side
+        if near_segment(x, y, 40, py, 72, py, 6) or near_segment(x, y, 184, py, 216, py, 6):
+            colour = light
+    if inside_round_rect(x, y, 67, 51, 189, 205, 17):  # the outline, then the body in it
+        colour = light
+    if inside_round_rect(x, y, 77, 61, 179, 195, 7):
+        colour = body
+    if (x - 96) ** 2 + (y - 80) ** 2 <= 8 ** 2:  # pin-1 mark
+        colour = light
+    if near_segment(x, y, 100, 112, 156, 112, 8) or near_segment(x, y, 128, 112, 128, 168, 8):
+        colour = white
+    return colour
 
 
 def main():

@@ -99,6 +99,12 @@ TEST(WindowFit, EveryTextFitsItsControlAtEveryScale) {
             gui::ModelView view(model, f.dir.Path());
             view.Sync();
             EXPECT_FALSE(model.Caption().empty()) << "a window without a title";
+            // With TAV_SCREENSHOTS set, each window at the system font is kept for a look.
+            if (const QByteArray folder = qgetenv("TAV_SCREENSHOTS");
+                !folder.isEmpty() && scale.font == 1.0) {
+                QString file = QString::fromStdString(state.name).replace(' ', '-');
+                view.grab().save(QString(folder) + "/window-" + file + ".png");
+            }
 
             std::vector<std::pair<int, QWidget*>> shown;
             for (const Control& c : model.Controls()) {
