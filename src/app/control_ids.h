@@ -2,6 +2,8 @@
 // Control ids of the main window's dialog template.
 namespace tav::main_ids {
 
+constexpr int kTemplate = 102;  // the dialog template
+
 constexpr int kExit = 1;
 constexpr int kTxBoard = 1000;
 constexpr int kRxBoard = 1001;

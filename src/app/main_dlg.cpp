@@ -23,59 +23,77 @@ Control Button(int id, std::string caption, DialogRect rect, std::string tooltip
 }  // namespace
 
 CMainDlg::CMainDlg(SessionSettings& settings, Ports ports)
-    : WindowModel(102, texts::kProgramCaption, 372, 236), settings_(settings), ports_(ports) {
+    : WindowModel(kTemplate, texts::kProgramCaption, 454, 246), settings_(settings), ports_(ports) {
     AddControls();
 }
 
 CMainDlg::~CMainDlg() = default;
 
 void CMainDlg::AddControls() {
+    // Two areas: data and messages on the left, the process column on the right.  The order
+    // of the table is the order of the controls on the screen, top to bottom.
+    //
     // The fourteen skinned buttons.  Their pictures are drawn by the front end; the picture
     // name tells it which artwork to use.
     Add(Button(kType, "Type", {7, 42, 50, 40}, "IC Type", "type"));
     Add(Button(kLoad, "Load", {61, 42, 50, 40}, "Load H16 File", "load"));
     Add(Button(kRead, "Read", {115, 42, 50, 40}, "Read IC", "read"));
-    Add(Button(kAuto, "AUTO", {250, 134, 115, 36}, "AUTO", "auto"));
-    Add(Button(kDownload, "Download to Buffer", {250, 52, 115, 22}, "Download to Buffer",
+    Add(Button(kDownload, "Download to Buffer", {332, 70, 115, 20}, "Download to Buffer",
                "download"));
-    Add(Button(kErase, "Erase", {250, 78, 26, 26}, "Erase", "erase"));
-    Add(Button(kBlank, "Blank", {279, 78, 26, 26}, "Blank Check", "blank"));
-    Add(Button(kProgram, "Program", {308, 78, 26, 26}, "Program", "program"));
-    Add(Button(kVerify, "Verify", {337, 78, 26, 26}, "Verify", "verify"));
-    Add(Button(kProject, "Project", {250, 176, 36, 16}, "Project File", "project"));
-    Add(Button(kSecurity, "Security", {289, 176, 36, 16}, "Security", "security"));
-    Add(Button(kOption, "Option", {328, 176, 37, 16}, "Option", "option"));
-    Add(Button(kAbout, "About", {250, 196, 56, 16}, "About", "about"));
-    Add(Button(kExit, "Exit", {309, 196, 56, 16}, "Exit", "exit"));
+    Add(Button(kErase, "Erase", {333, 94, 26, 26}, "Erase", "erase"));
+    Add(Button(kBlank, "Blank", {362, 94, 26, 26}, "Blank Check", "blank"));
+    Add(Button(kProgram, "Program", {391, 94, 26, 26}, "Program", "program"));
+    Add(Button(kVerify, "Verify", {420, 94, 26, 26}, "Verify", "verify"));
+    Control autoButton = Button(kAuto, "AUTO", {332, 149, 115, 32}, "AUTO", "auto");
+    // A foot switch that sends a key works with these.
+    autoButton.keys = {"F5", "Space"};
+    Add(autoButton);
+    Add(Button(kProject, "Project", {332, 186, 37, 16}, "Project File", "project"));
+    Add(Button(kSecurity, "Security", {371, 186, 37, 16}, "Security", "security"));
+    Add(Button(kOption, "Option", {410, 186, 37, 16}, "Option", "option"));
+    Add(Button(kAbout, "About", {332, 206, 56, 16}, "About", "about"));
+    Add(Button(kExit, "Exit", {391, 206, 56, 16}, "Exit", "exit"));
 
-    Control progress = MakeControl(kProgress, ControlKind::Progress, "", {7, 213, 238, 8});
+    Control progress = MakeControl(kProgress, ControlKind::Progress, "", {7, 214, 318, 8});
     progress.colour = 0x007800;  // RGB(0, 120, 0)
+    progress.accessibleName = "Progress";
     Add(progress);
 
-    Control fileName = MakeControl(kFileName, ControlKind::Edit, "", {7, 86, 238, 12});
+    Control fileName = MakeControl(kFileName, ControlKind::Edit, "", {7, 86, 318, 12});
     fileName.readOnly = true;
+    fileName.accessibleName = "Program file";
     Add(fileName);
-    Control hidden = MakeControl(kHiddenEdit, ControlKind::Edit, "", {7, 224, 30, 10});
+    Control hidden = MakeControl(kHiddenEdit, ControlKind::Edit, "", {7, 226, 30, 10});
     hidden.visible = false;
+    hidden.accessibleName = "Engineering text";
     Add(hidden);
-    Add(MakeControl(kTavChecksumLabel, ControlKind::Static, "Tav CheckSum :", {170, 34, 75, 8}));
-    Control total = MakeControl(kTavChecksum, ControlKind::Static, "", {170, 42, 75, 18});
+    Add(MakeControl(kTavChecksumLabel, ControlKind::Static, "Tav CheckSum :", {170, 32, 100, 9}));
+    Control total = MakeControl(kTavChecksum, ControlKind::Static, "", {170, 42, 155, 18});
     total.fontScale = 1.6;
     total.bold = true;
     total.colour = 0x1D3F7A;
+    total.accessibleName = "Tav checksum";
     Add(total);
-    Control detail = MakeControl(kChecksumDetail, ControlKind::Static, "", {170, 62, 75, 20});
+    Control detail = MakeControl(kChecksumDetail, ControlKind::Static, "", {170, 62, 155, 20});
     detail.multiline = true;
     Add(detail);
 
     // Process check boxes under the four process buttons, then the options.
-    Add(MakeControl(kChkErase, ControlKind::CheckBox, "", {258, 106, 12, 10}));
-    Add(MakeControl(kChkBlank, ControlKind::CheckBox, "", {287, 106, 12, 10}));
-    Add(MakeControl(kChkProgram, ControlKind::CheckBox, "", {316, 106, 12, 10}));
-    Add(MakeControl(kChkVerify, ControlKind::CheckBox, "", {345, 106, 12, 10}));
-    Add(MakeControl(kChkRolling, ControlKind::CheckBox, "Rolling", {250, 120, 55, 10}));
-    Add(MakeControl(kChkProtect, ControlKind::CheckBox, "Protect", {310, 120, 55, 10}));
-    Control runCont = MakeControl(kRunCont, ControlKind::CheckBox, "Run Cont", {250, 224, 40, 10});
+    const struct {
+        int id, x;
+        const char* tooltip;
+    } processBoxes[] = {{kChkErase, 340, "Run Erase in AUTO"},
+                        {kChkBlank, 369, "Run Blank Check in AUTO"},
+                        {kChkProgram, 398, "Run Program in AUTO"},
+                        {kChkVerify, 427, "Run Verify in AUTO"}};
+    for (const auto& b : processBoxes) {
+        Control box = MakeControl(b.id, ControlKind::CheckBox, "", {b.x, 122, 12, 10});
+        box.tooltip = b.tooltip;
+        Add(box);
+    }
+    Add(MakeControl(kChkRolling, ControlKind::CheckBox, "Rolling", {332, 135, 55, 10}));
+    Add(MakeControl(kChkProtect, ControlKind::CheckBox, "Protect", {392, 135, 55, 10}));
+    Control runCont = MakeControl(kRunCont, ControlKind::CheckBox, "Run Cont", {332, 226, 60, 10});
     runCont.visible = false;
     Add(runCont);
 
@@ -86,28 +104,40 @@ void CMainDlg::AddControls() {
     } engineering[] = {{kSwReset, "Sw Reset"}, {kTestMode, "TestM"},   {kTxInfo, "TxInfo"},
                        {kTxBoard, "Tx Board"}, {kRxBoard, "Rx Board"}, {kReadOtp, "Read\nOTP"},
                        {kRxInfo, "RxInfo"},    {kTrial, "Trial"},      {kConvert, "Convert"}};
-    int x = 41;
+    int x = 7;
     for (const auto& e : engineering) {
-        Control c = Button(e.id, e.caption, {x, 224, 34, 10});
+        Control c = Button(e.id, e.caption, {x, 226, 33, 16});
         c.visible = false;
+        c.fontScale = 0.85;
         Add(c);
-        x += 36;
+        x += 35;
     }
-    Control config =
-        Button(kConfiguration, "CONFIGURATION", {170, 4, 72, 29}, {}, "res/Config 108x48.bmp");
+    Control config = Button(kConfiguration, "CONFIGURATION", {170, 4, 72, 27}, "Trim and tester",
+                            "res/Config 108x48.bmp");
     config.visible = false;
     Add(config);
     // Shown beside the Writer photo when there is more than one Writer to choose from.
     Control devices = MakeControl(kDeviceList, ControlKind::ComboBox, "", {155, 4, 88, 12});
     devices.visible = false;
+    devices.accessibleName = "Writer";
     Add(devices);
 
-    Add(MakeControl(kMessageList, ControlKind::ListBox, "", {7, 102, 238, 108}));
-    Control counter = MakeControl(kCounter, ControlKind::Static, "", {250, 40, 115, 10});
+    Control messages = MakeControl(kMessageList, ControlKind::ListBox, "", {7, 102, 318, 108});
+    // The pin log and the checksum lines are aligned with blanks.
+    messages.fixedPitch = true;
+    messages.fontScale = 0.88;
+    messages.accessibleName = "Messages";
+    Add(messages);
+    // Large enough to read at arm's length; the front end shows the two counts on two lines.
+    Control counter = MakeControl(kCounter, ControlKind::Static, "", {332, 40, 115, 26});
     counter.bold = true;
+    counter.fontScale = 1.4;
+    counter.accessibleName = "Counter";
     Add(counter);
     Add(MakeControl(kLogo, ControlKind::Picture, "", {7, 4, 80, 34}));
-    Add(MakeControl(kResultPicture, ControlKind::Picture, "", {250, 4, 115, 34}));
+    Control result = MakeControl(kResultPicture, ControlKind::Picture, "", {332, 4, 115, 34});
+    result.accessibleName = "Result";
+    Add(result);
     Control photo = MakeControl(kWriterPhoto, ControlKind::Picture, "", {92, 4, 60, 34});
     Add(photo);
     Control eng = MakeControl(kEngVersion, ControlKind::Static, "ENG. version", {170, 30, 72, 10});

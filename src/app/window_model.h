@@ -53,6 +53,22 @@ struct Control {
     double fontScale = 1.0;    // larger text (checksum display, model name)
     bool bold = false;
     std::vector<std::uint32_t> rowColours;  // list view: text colour per row
+    // What a screen reader calls the control; empty: its caption, else its tooltip, else the
+    // text of the static that labels it.
+    std::string accessibleName;
+    int labelFor = 0;               // static: the control it names (an edit or a list)
+    bool fixedPitch = false;        // text in a fixed-width font (lines aligned with blanks)
+    std::vector<std::string> keys;  // keys that press this button anywhere in its window
+    // Characters an edit's text needs (a count is shown beside secret edits); 0: no bound.
+    int lengthMin = 0;
+    int lengthMax = 0;
+};
+
+// Where a dialog opens: centred over the window that opens it, or at that window's top-left
+// corner moved by (x, y) pixels.
+struct DialogPosition {
+    bool atOwnerCorner = false;
+    int x = 0, y = 0;
 };
 
 // A control with its id, kind, caption and position; the other fields keep their defaults.
@@ -100,6 +116,8 @@ class WindowModel {
     // The window is opened (dialog initialisation) and closed by its frame (Escape, close box).
     virtual void Open() {}
     virtual void CloseByFrame() { EndDialog(2); }
+    // Where the window places itself when it opens.
+    virtual DialogPosition Position() const { return {}; }
 
     // --- Modal state -----------------------------------------------------------------------
     bool Ended() const { return ended_; }

@@ -21,6 +21,10 @@ Control Make(int id, ControlKind kind, std::string caption, DialogRect rect) {
     return c;
 }
 
+// The password text: 8 to 20 bytes.
+constexpr std::size_t kPasswordDigitsMin = 16;
+constexpr std::size_t kPasswordDigitsMax = 40;
+
 bool IsHexDigit(char c) {
     return HexDigit(c) != 255;
 }
@@ -74,7 +78,7 @@ std::string DefaultPasswordText(const std::string& baseFolder) {
 }
 
 CSecurity::CSecurity(CMainDlg& main, Placement placement)
-    : WindowModel(kTemplate, "", 407, 204),
+    : WindowModel(kTemplate, "Security", 407, 204),
       s_(main.Settings()),
       main_(main),
       placement_(placement) {
@@ -85,30 +89,39 @@ void CSecurity::AddControls() {
     // Four rows share their places: PNSA / BL password, PCSA / OCD password,
     // Password / e16 key, application key.
     const int rows[4] = {40, 64, 88, 112};
-    Add(Make(kPnsaLabel, ControlKind::Static, "PNSA", {20, rows[0] + 2, 80, 10}));
-    Add(Make(kPcsaLabel, ControlKind::Static, "PCSA", {20, rows[1] + 2, 80, 10}));
-    Add(Make(kPasswordLabel, ControlKind::Static, "Password", {20, rows[2] + 2, 80, 10}));
-    Add(Make(kBlLabel, ControlKind::Static, "BL Password", {20, rows[0] + 2, 80, 10}));
-    Add(Make(kOcdLabel, ControlKind::Static, "OCD Password", {20, rows[1] + 2, 80, 10}));
-    Add(Make(kE16Label, ControlKind::Static, "E16 Key", {20, rows[2] + 2, 80, 10}));
-    Add(Make(kAppKeyLabel, ControlKind::Static, "Application Key", {20, rows[3] + 2, 80, 10}));
+    const auto label = [&](int id, const char* caption, int row, int edit) {
+        Control c = Make(id, ControlKind::Static, caption, {20, rows[row] + 1, 80, 11});
+        c.labelFor = edit;
+        Add(c);
+    };
+    label(kPnsaLabel, "PNSA", 0, kPnsa);
+    label(kPcsaLabel, "PCSA", 1, kPcsa);
+    label(kPasswordLabel, "Password", 2, kPassword);
+    label(kBlLabel, "BL Password", 0, kBlPassword);
+    label(kOcdLabel, "OCD Password", 1, kOcdPassword);
+    label(kE16Label, "E16 Key", 2, kE16Key);
+    label(kAppKeyLabel, "Application Key", 3, kAppKey);
     const int marks[4] = {kHexMark1, kHexMark2, kHexMark3, kHexMark4};
     for (int i = 0; i < 4; ++i)
-        Add(Make(marks[i], ControlKind::Static, "0x", {104, rows[i] + 2, 12, 10}));
+        Add(Make(marks[i], ControlKind::Static, "0x", {104, rows[i] + 1, 12, 11}));
 
-    const auto edit = [&](int id, int row, int width, bool secret) {
+    const auto edit = [&](int id, int row, int width, bool secret, int minLength, int maxLength) {
         Control c = Make(id, ControlKind::Edit, "", {118, rows[row], width, 13});
         // Passwords and keys are not shown on the screen as they are typed.
         c.password = secret;
+        c.lengthMin = minLength;
+        c.lengthMax = maxLength;
         Add(c);
     };
-    edit(kPnsa, 0, 60, false);
-    edit(kPcsa, 1, 60, false);
-    edit(kPassword, 2, 200, true);
-    edit(kBlPassword, 0, 200, true);
-    edit(kOcdPassword, 1, 200, true);
-    edit(kE16Key, 2, 200, true);
-    edit(kAppKey, 3, 200, true);
+    const int keyDigits = 2 * s_.KeyLengthBytes;
+    edit(kPnsa, 0, 60, false, 0, 0);
+    edit(kPcsa, 1, 60, false, 0, 0);
+    edit(kPassword, 2, 200, true, static_cast<int>(kPasswordDigitsMin),
+         static_cast<int>(kPasswordDigitsMax));
+    edit(kBlPassword, 0, 200, true, keyDigits, keyDigits);
+    edit(kOcdPassword, 1, 200, true, keyDigits, keyDigits);
+    edit(kE16Key, 2, 200, true, keyDigits, keyDigits);
+    edit(kAppKey, 3, 200, true, keyDigits, keyDigits);
 
     Control customer = Make(kCustomerId, ControlKind::Edit, "", {118, 136, 60, 13});
     customer.tooltip = "Customer Defined Id (1 ~ 65,534)";
@@ -123,6 +136,7 @@ void CSecurity::AddControls() {
     Control ok = Make(kIdOk, ControlKind::Button, "OK", {340, 180, 50, 18});
     ok.visible = true;
     ok.picture = "res/iwter_Close.bmp";
+    ok.tooltip = "Store these values and close";
     ok.colour = 0xFFFF00;
     Add(ok);
 }
@@ -222,11 +236,11 @@ void CSecurity::OnOk() {
             Text(kPassword).empty() ? DefaultPasswordText(s_.BaseFolder) : Text(kPassword);
         const std::size_t n = password.size();
         s_.PasswordTextLength = static_cast<std::uint8_t>(n);
-        if (n < 16) {
+        if (n < kPasswordDigitsMin) {
             op.ShowMessage(kPasswordShort);
             return;
         }
-        if (n > 40) {
+        if (n > kPasswordDigitsMax) {
             op.ShowMessage(kPasswordLong);
             return;
         }

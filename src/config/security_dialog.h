@@ -77,6 +77,12 @@ class CSecurity : public WindowModel {
     Placement Where() const { return placement_; }
     static constexpr int kOffsetX = 122;
     static constexpr int kOffsetY = 75;
+    // The main window's corner moved by the offsets, or the configuration dialog's corner:
+    // the window that opens the dialog in each case.
+    DialogPosition Position() const override {
+        return placement_ == Placement::BesideMainWindow ? DialogPosition{true, kOffsetX, kOffsetY}
+                                                         : DialogPosition{true, 0, 0};
+    }
 
   protected:
     void OnCommand(int id) override;

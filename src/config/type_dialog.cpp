@@ -33,6 +33,11 @@ const std::array<int, 14> kOptionBoxes{kProtect,        kExtLowOsc,  k16MHz,    
 const std::array<int, 7> kDrawing{kChipFrame, kNotch,     kPinOneMark, kDivider8,
                                   kDivider14, kDivider20, kTypeName};
 
+// Rows of the pin drawing: four, three and three rows, with a divider's gap after each group.
+int PinRowY(int row) {
+    return 8 + 17 * row + (row >= 4 ? 10 : 0) + (row >= 7 ? 10 : 0);
+}
+
 int PinRowId(int index) {
     return index < 10 ? kPinLeft[index] : kPinRight[index - 10];
 }
@@ -60,55 +65,79 @@ RollingValue ParseRollingText(const std::string& text) {
 }
 
 CType::CType(CMainDlg& main)
-    : WindowModel(kTemplate, "", 405, 204), s_(main.Settings()), main_(main) {
+    : WindowModel(kTemplate, "IC Type", 444, 208), s_(main.Settings()), main_(main) {
     AddControls();
 }
 
 void CType::AddControls() {
+    // Three columns: serial, type, package and rolling code on the left; the pin drawing in
+    // the middle; the option boxes and the buttons on the right.
     Control kr = Make(kKr, ControlKind::Radio, "KR", {10, 8, 30, 10});
     kr.group = 1;
     Add(kr);
     Control vt = Make(kVt, ControlKind::Radio, "VT", {48, 8, 30, 10});
     vt.group = 1;
     Add(vt);
-    Add(Make(kIcType, ControlKind::ComboBox, "", {10, 22, 100, 12}));
-    Add(Make(kPackage, ControlKind::ComboBox, "", {10, 38, 100, 12}));
+    Control icType = Make(kIcType, ControlKind::ComboBox, "", {10, 22, 100, 12});
+    icType.accessibleName = "IC Type";
+    Add(icType);
+    Control package = Make(kPackage, ControlKind::ComboBox, "", {10, 38, 100, 12});
+    package.accessibleName = "Package";
+    Add(package);
 
-    // The pin drawing: the chip outline (painted, behind the rows), then two columns of ten
-    // rows around it, the notch, the pin-1 mark and the pin-count dividers.
-    Add(Make(kChipFrame, ControlKind::Custom, "", kPinArea, false));
-    for (int i = 0; i < 10; ++i) {
-        Add(Make(kPinLeft[i], ControlKind::ComboBox, "", {118, 8 + i * 19, 88, 12}, false));
-        Add(Make(kPinRight[i], ControlKind::ComboBox, "", {244, 8 + i * 19, 88, 12}, false));
-    }
-    Add(Make(kNotch, ControlKind::Static, "\u222A", {220, 4, 10, 8}, false));
-    Add(Make(kPinOneMark, ControlKind::Static, "\u25CB ", {211, 11, 10, 8}, false));
-    Add(Make(kDivider8, ControlKind::Static, "--------8 pins--------", {118, 77, 214, 7}, false));
-    Add(Make(kDivider14, ControlKind::Static, "--------14 pins-------", {118, 134, 214, 7}, false));
-    Add(Make(kDivider20, ControlKind::Static, "---------20 pins-------", {118, 191, 214, 7},
-             false));
-    // The model name, painted large where the drawing would be.
-    Add(Make(kTypeName, ControlKind::Custom, "", kPinArea, false));
-
-    Add(Make(kRollingCode, ControlKind::CheckBox, "  Rolling Code", {10, 58, 90, 10}));
+    Add(Make(kRollingCode, ControlKind::CheckBox, "  Rolling Code", {10, 58, 100, 10}));
     Control dec = Make(kDec, ControlKind::Radio, "Dec", {10, 70, 34, 10});
     dec.group = 2;
     Add(dec);
     Control hex = Make(kHex, ControlKind::Radio, "Hex", {48, 70, 34, 10});
     hex.group = 2;
     Add(hex);
-    Control start = Make(kRollingStart, ControlKind::Edit, "", {10, 82, 90, 12});
-    start.tooltip = "Rolling Start";
-    Add(start);
-    Control step = Make(kRollingStep, ControlKind::Edit, "", {10, 97, 90, 12});
-    step.tooltip = "Increase Step";
-    Add(step);
-    Control end = Make(kRollingEnd, ControlKind::Edit, "", {10, 112, 90, 12});
-    end.tooltip = "Rolling End";
-    Add(end);
+    const struct {
+        int id, label;
+        const char* caption;
+        const char* tooltip;
+        int y;
+    } rolling[] = {{kRollingStart, kRollingStartLabel, "Start", "Rolling Start", 82},
+                   {kRollingStep, kRollingStepLabel, "Step", "Increase Step", 97},
+                   {kRollingEnd, kRollingEndLabel, "End", "Rolling End", 112}};
+    for (const auto& r : rolling) {
+        Control label = Make(r.label, ControlKind::Static, r.caption, {10, r.y + 1, 26, 10});
+        label.labelFor = r.id;
+        Add(label);
+        Control edit = Make(r.id, ControlKind::Edit, "", {38, r.y, 72, 12});
+        edit.tooltip = r.tooltip;
+        Add(edit);
+    }
     Control note = Make(kAddressNote, ControlKind::Static, "", {10, 128, 100, 20}, false);
     note.multiline = true;
     Add(note);
+
+    // The pin drawing: the chip outline (painted, behind the rows), then two columns of ten
+    // rows around it, the notch, the pin-1 mark and the pin-count dividers, each divider in
+    // the gap left for it under the last row of its pin count.
+    Add(Make(kChipFrame, ControlKind::Custom, "", kPinArea, false));
+    for (int i = 0; i < 10; ++i) {
+        Control left =
+            Make(kPinLeft[i], ControlKind::ComboBox, "", {118, PinRowY(i), 88, 12}, false);
+        left.accessibleName = "Pin L" + std::to_string(i + 1);
+        Add(left);
+    }
+    for (int i = 0; i < 10; ++i) {
+        Control right =
+            Make(kPinRight[i], ControlKind::ComboBox, "", {250, PinRowY(i), 88, 12}, false);
+        right.accessibleName = "Pin R" + std::to_string(i + 1);
+        Add(right);
+    }
+    Add(Make(kNotch, ControlKind::Custom, "\u222A", {222, 4, 12, 6}, false));
+    Add(Make(kPinOneMark, ControlKind::Custom, "\u25CB ", {220, 11, 7, 7}, false));
+    Add(Make(kDivider8, ControlKind::Static, "--------8 pins--------",
+             {118, PinRowY(3) + 14, 88, 9}, false));
+    Add(Make(kDivider14, ControlKind::Static, "--------14 pins-------",
+             {118, PinRowY(6) + 14, 88, 9}, false));
+    Add(Make(kDivider20, ControlKind::Static, "---------20 pins-------",
+             {118, PinRowY(9) + 14, 88, 9}, false));
+    // The model name, painted large where the drawing would be.
+    Add(Make(kTypeName, ControlKind::Custom, "", kPinArea, false));
 
     const struct {
         int id;
@@ -129,14 +158,21 @@ void CType::AddControls() {
                  {kE16Key, "e16 Key", 104},
                  {kAppKey, "App. Key", 116}};
     for (const auto& b : boxes)
-        Add(Make(b.id, ControlKind::CheckBox, b.caption, {338, b.y, 64, 10}, false));
+        Add(Make(b.id, ControlKind::CheckBox, b.caption, {344, b.y, 94, 10}, false));
 
-    Control ok = Make(kIdOk, ControlKind::Button, "OK", {338, 180, 30, 18});
+    Control loadCfg = Make(kLoadCfg, ControlKind::Button, "Load CFG", {344, 158, 46, 16});
+    loadCfg.tooltip = "Load the setting from a CFG file";
+    Add(loadCfg);
+    Control saveCfg = Make(kSaveCfg, ControlKind::Button, "Save CFG", {392, 158, 46, 16});
+    saveCfg.tooltip = "Save the setting to a CFG file";
+    Add(saveCfg);
+    Control ok = Make(kIdOk, ControlKind::Button, "OK", {344, 180, 46, 18});
     ok.picture = "res/iwter_Close.bmp";
+    ok.tooltip = "Check the setting and keep it";
     Add(ok);
-    Add(Make(kIdCancel, ControlKind::Button, "CANCEL", {371, 180, 30, 18}));
-    Add(Make(kLoadCfg, ControlKind::Button, "Load CFG", {338, 158, 30, 16}));
-    Add(Make(kSaveCfg, ControlKind::Button, "Save CFG", {371, 158, 30, 16}));
+    Control cancel = Make(kIdCancel, ControlKind::Button, "CANCEL", {392, 180, 46, 18});
+    cancel.tooltip = "Close without a type: assign it again";
+    Add(cancel);
 
     for (const Control& c : Controls()) {
         Control& mutable_ = Ctl(c.id);

@@ -53,7 +53,11 @@ constexpr int kSaveCfg = 1081;
 // Painted by the front end (not in the template): the model name in large letters.  The
 // chip outline (kChipFrame) is painted as well; both cover the pin area.
 constexpr int kTypeName = 2001;
-constexpr DialogRect kPinArea{118, 4, 214, 194};
+constexpr DialogRect kPinArea{118, 4, 220, 194};
+// Labels of the three rolling edits (not in the template either).
+constexpr int kRollingStartLabel = 2002;
+constexpr int kRollingStepLabel = 2003;
+constexpr int kRollingEndLabel = 2004;
 }  // namespace type_ids
 
 namespace type_texts {

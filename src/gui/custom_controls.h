@@ -1,7 +1,7 @@
 #pragma once
-// Widgets for the few controls a window paints itself (the pin drawing, the model name).
-// A window's module registers a factory for its custom controls; the generic renderer asks
-// the registry when it meets a control of kind Custom.
+// Widgets for the few controls a window paints itself (the pin drawing, the model name, the
+// counter).  A window's module registers a factory for them; the generic renderer asks the
+// registry for every control, and uses its own widget when none is registered.
 #include <QWidget>
 #include <functional>
 

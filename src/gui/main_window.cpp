@@ -2,24 +2,41 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLayout>
 #include <QMenuBar>
+#include <QMessageBox>
 
 #include "app/control_ids.h"
+#include "gui/main_views.h"
 #include "gui/model_view.h"
+#include "gui/program_icon.h"
 
 namespace tav::gui {
 
 MainWindow::MainWindow(CMainDlg& model, Bridge& bridge, QWidget* parent)
     : QMainWindow(parent), model_(model), bridge_(bridge) {
     setWindowTitle(QString::fromStdString(model.Caption()));
+    // Every window of the program shows its icon.
+    QApplication::setWindowIcon(ProgramIcon());
+    RegisterMainWindowViews();
     view_ = new ModelView(model, model.BasePath(), this);
     setCentralWidget(view_);
     setStyleSheet(QStringLiteral("QMainWindow{background:#e9edf3;}"));
     model_.SetChangeListener([this] { ModelChanged(); });
 
-    QMenu* help = AddMenu(tr("&Help"));
-    help->addAction(tr("&About Tav Writer..."), this,
-                    [this] { model_.Click(main_ids::kAbout); });
+    help_ = menuBar()->addMenu(tr("&Help"));
+    help_->addAction(tr("&Keyboard..."), this, [this] {
+        QMessageBox::information(
+            this, tr("Keyboard"),
+            tr("F5 or Space: AUTO (also from a foot switch that sends one of these keys; Space "
+               "types a blank while an edit has the focus)\n"
+               "Enter: presses the focused button or box\n"
+               "Tab, Shift+Tab: the next or previous control\n"
+               "Arrow keys: the next choice of a radio group"));
+    });
+    help_->addAction(tr("&About Tav Writer..."), this, [this] { model_.Click(main_ids::kAbout); });
+    // The window keeps the size of its layout: the controls are placed for it.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     // Plug and unplug events reach the window model on this thread, and only while the
     // window is idle: a message box in the middle of a Writer exchange runs an event loop of
@@ -35,7 +52,9 @@ MainWindow::MainWindow(CMainDlg& model, Bridge& bridge, QWidget* parent)
 MainWindow::~MainWindow() { model_.SetChangeListener({}); }
 
 QMenu* MainWindow::AddMenu(const QString& title) {
-    return menuBar()->addMenu(title);
+    auto* menu = new QMenu(title, menuBar());
+    menuBar()->insertMenu(help_->menuAction(), menu);
+    return menu;
 }
 
 void MainWindow::ModelChanged() {

@@ -18,7 +18,8 @@ public:
     ~MainWindow() override;
 
     ModelView* View() const { return view_; }
-    // Adds a menu with the given title; returns it for the caller to fill.
+    // Adds a menu with the given title before Help, which stays last; returns it for the
+    // caller to fill.
     QMenu* AddMenu(const QString& title);
 
 protected:
@@ -29,6 +30,7 @@ private:
     CMainDlg& model_;
     Bridge& bridge_;
     ModelView* view_;
+    QMenu* help_;
     QTimer events_;
 };
 

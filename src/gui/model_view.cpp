@@ -3,9 +3,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -14,7 +16,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <QtMath>
+#include <algorithm>
 
 #include "gui/custom_controls.h"
 #include "gui/picture_file.h"
@@ -30,6 +36,76 @@ QColor Rgb(std::uint32_t rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0
 
 bool IsPictureFile(const std::string& name) {
     return name.size() > 4 && (name.ends_with(".bmp") || name.ends_with(".png"));
+}
+
+bool TakesFocus(ControlKind kind) {
+    switch (kind) {
+        case ControlKind::Button:
+        case ControlKind::CheckBox:
+        case ControlKind::Radio:
+        case ControlKind::Edit:
+        case ControlKind::ComboBox:
+        case ControlKind::ListBox:
+        case ControlKind::ListView:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// A list line as shown: blanks at its end take room and show nothing.
+QString Shown(const std::string& line) {
+    QString shown = Q(line);
+    while (shown.endsWith(' ')) shown.chop(1);
+    return shown;
+}
+
+// The count of characters typed against the characters needed.
+QString LengthText(const Control& c) {
+    const auto typed = static_cast<int>(c.text.size());
+    if (c.lengthMin == c.lengthMax) return QStringLiteral("%1 / %2").arg(typed).arg(c.lengthMax);
+    return QStringLiteral("%1 / %2-%3").arg(typed).arg(c.lengthMin).arg(c.lengthMax);
+}
+
+struct Placed {
+    QRect rect;
+    QWidget* widget;
+};
+
+// Reading order of a window: columns first (a vertical line that crosses no control splits
+// the window into columns, read left to right), then rows within a column, recursively.
+void ReadingOrder(std::vector<Placed> items, std::vector<QWidget*>& out) {
+    if (items.size() <= 1) {
+        for (const Placed& p : items) out.push_back(p.widget);
+        return;
+    }
+    for (bool vertical : {true, false}) {
+        const auto start = [vertical](const Placed& p) {
+            return vertical ? p.rect.left() : p.rect.top();
+        };
+        const auto end = [vertical](const Placed& p) {
+            return vertical ? p.rect.left() + p.rect.width() : p.rect.top() + p.rect.height();
+        };
+        std::stable_sort(items.begin(), items.end(),
+                         [&](const Placed& a, const Placed& b) { return start(a) < start(b); });
+        std::vector<std::vector<Placed>> bands(1);
+        int reach = end(items.front());
+        bands.back().push_back(items.front());
+        for (std::size_t i = 1; i < items.size(); ++i) {
+            if (start(items[i]) >= reach) bands.emplace_back();
+            bands.back().push_back(items[i]);
+            reach = std::max(reach, end(items[i]));
+        }
+        if (bands.size() > 1) {
+            for (auto& band : bands) ReadingOrder(std::move(band), out);
+            return;
+        }
+    }
+    // Overlapping controls: top to bottom, then left to right.
+    std::stable_sort(items.begin(), items.end(), [](const Placed& a, const Placed& b) {
+        return std::pair(a.rect.top(), a.rect.left()) < std::pair(b.rect.top(), b.rect.left());
+    });
+    for (const Placed& p : items) out.push_back(p.widget);
 }
 
 }  // namespace
@@ -58,19 +134,173 @@ ModelView::ModelView(WindowModel& model, std::filesystem::path pictureFolder, QW
         if (c.kind == ControlKind::GroupBox) widgets_[c.id] = Create(c);
     for (const Control& c : model_.Controls())
         if (c.kind != ControlKind::GroupBox) widgets_[c.id] = Create(c);
-    for (auto& [id, widget] : widgets_) {
-        const Control& control = model_.Ctl(id);
-        if (control.fontScale != 1.0 || control.bold) {
-            QFont f = widget->font();
-            f.setPointSizeF(f.pointSizeF() * control.fontScale);
-            f.setBold(control.bold);
-            widget->setFont(f);
-        }
-        const DialogRect& r = control.rect;
-        widget->setGeometry(qRound(r.x * unit_.x()), qRound(r.y * unit_.y()),
-                            qRound(r.width * unit_.x()), qRound(r.height * unit_.y()));
-    }
+    for (const Control& c : model_.Controls()) Decorate(c, widgets_[c.id]);
+    for (const Control& c : model_.Controls()) AddKeys(c);
+    SetTabOrder();
     Sync();
+    ShareCaptionSizes();
+}
+
+void ModelView::Decorate(const Control& control, QWidget* widget) {
+    if (control.fontScale != 1.0 || control.bold || control.fixedPitch) {
+        QFont f = widget->font();
+        if (control.fixedPitch) {
+            const qreal points = f.pointSizeF();
+            f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+            f.setPointSizeF(points);
+        }
+        f.setPointSizeF(f.pointSizeF() * control.fontScale);
+        f.setBold(control.bold);
+        widget->setFont(f);
+    }
+    const DialogRect& r = control.rect;
+    // Both edges rounded, so that controls that touch in dialog units never cover each other.
+    const int left = qRound(r.x * unit_.x()), top = qRound(r.y * unit_.y());
+    widget->setGeometry(left, top, qRound((r.x + r.width) * unit_.x()) - left,
+                        qRound((r.y + r.height) * unit_.y()) - top);
+    widget->setAccessibleName(AccessibleName(control));
+    if (control.labelFor != 0)
+        if (auto* label = qobject_cast<QLabel*>(widget))
+            label->setBuddy(WidgetFor(control.labelFor));
+    if (auto* button = qobject_cast<QPushButton*>(widget)) {
+        // Enter presses the focused button only (below), never a default button.
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+    if (TakesFocus(control.kind)) widget->installEventFilter(this);
+    if (control.kind == ControlKind::Edit && control.password) AddSecretParts(control, widget);
+}
+
+QString ModelView::AccessibleName(const Control& c) const {
+    QString name = Q(c.accessibleName);
+    if (name.isEmpty()) name = Q(c.caption).simplified();
+    if (name.isEmpty()) name = Q(c.tooltip);
+    if (name.isEmpty())
+        for (const Control& other : model_.Controls())
+            if (other.labelFor == c.id) name = Q(other.caption).simplified();
+    return name;
+}
+
+void ModelView::AddSecretParts(const Control& control, QWidget* widget) {
+    auto* edit = qobject_cast<QLineEdit*>(widget);
+    if (!edit) return;
+    const int id = control.id;
+    const QString name = edit->accessibleName();
+    // A switch inside the edit's right end shows what was typed; the edit stays masked until
+    // the operator asks.
+    auto* reveal = new QToolButton(edit);
+    reveal->setText(tr("Show"));
+    reveal->setCheckable(true);
+    reveal->setCursor(Qt::ArrowCursor);
+    reveal->setAutoRaise(true);
+    reveal->setAccessibleName(tr("Show %1").arg(name));
+    reveal->setToolTip(tr("Show the typed digits"));
+    const QFontMetricsF metrics(reveal->font());
+    const int width = qCeil(std::max(metrics.horizontalAdvance(tr("Show")),
+                                     metrics.horizontalAdvance(tr("Hide")))) +
+                      12;
+    reveal->setGeometry(edit->width() - width - 2, 2, width, edit->height() - 4);
+    edit->setTextMargins(0, 0, width + 2, 0);
+    connect(reveal, &QToolButton::toggled, this, [this, id, reveal](bool shown) {
+        reveal->setText(shown ? tr("Hide") : tr("Show"));
+        reveal->setToolTip(shown ? tr("Hide the typed digits") : tr("Show the typed digits"));
+        SyncOne(model_.Ctl(id), WidgetFor(id));
+    });
+    reveal_[id] = reveal;
+    if (control.lengthMax <= 0) return;
+    // The count of digits typed against the digits needed, right of the edit.
+    auto* count = new QLabel(this);
+    count->setAccessibleName(tr("%1 digits").arg(name));
+    const DialogRect& r = control.rect;
+    count->setGeometry(qRound((r.x + r.width + 4) * unit_.x()), qRound(r.y * unit_.y()),
+                       qRound(40 * unit_.x()), qRound(r.height * unit_.y()));
+    count->setStyleSheet(QStringLiteral("color:#404040;"));
+    lengths_[id] = count;
+}
+
+void ModelView::AddKeys(const Control& control) {
+    const int id = control.id;
+    for (const std::string& key : control.keys) {
+        // Window-wide; an edit that takes the key as text keeps it.
+        auto* shortcut = new QShortcut(QKeySequence(Q(key)), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        shortcut->setAutoRepeat(false);  // a key held down presses once
+        connect(shortcut, &QShortcut::activated, this, [this, id] { model_.Click(id); });
+    }
+}
+
+void ModelView::SetTabOrder() {
+    std::vector<Placed> items;
+    for (const Control& c : model_.Controls())
+        if (TakesFocus(c.kind)) items.push_back({WidgetFor(c.id)->geometry(), WidgetFor(c.id)});
+    std::vector<QWidget*> order;
+    ReadingOrder(std::move(items), order);
+    for (QWidget* w : order) {
+        tabOrder_.push_back(w);
+        for (const auto& [id, reveal] : reveal_)
+            if (WidgetFor(id) == w) tabOrder_.push_back(reveal);
+    }
+    for (std::size_t i = 1; i < tabOrder_.size(); ++i)
+        QWidget::setTabOrder(tabOrder_[i - 1], tabOrder_[i]);
+}
+
+void ModelView::ShareCaptionSizes() {
+    // Picture buttons of one size show their captions at one size: the largest that fits
+    // every one of them.
+    std::map<std::pair<int, int>, std::vector<SkinButton*>> rows;
+    for (const auto& [id, widget] : widgets_)
+        if (auto* skin = qobject_cast<SkinButton*>(widget); skin && skin->HasGlyph())
+            rows[{skin->width(), skin->height()}].push_back(skin);
+    for (auto& [size, buttons] : rows) {
+        qreal points = buttons.front()->FittingCaptionSize();
+        for (SkinButton* b : buttons) points = std::min(points, b->FittingCaptionSize());
+        for (SkinButton* b : buttons) b->SetCaptionPointSize(points);
+    }
+}
+
+bool ModelView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    auto* button = qobject_cast<QAbstractButton*>(watched);
+    if (!button || key->modifiers() & ~Qt::KeypadModifier)
+        return QWidget::eventFilter(watched, event);
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        if (button->isEnabled()) button->click();
+        return true;
+    }
+    if (!qobject_cast<QRadioButton*>(watched)) return QWidget::eventFilter(watched, event);
+    for (const auto& [id, widget] : widgets_) {
+        if (widget != watched) continue;
+        switch (key->key()) {
+            case Qt::Key_Left:
+            case Qt::Key_Up:
+                return MoveInRadioGroup(id, -1);
+            case Qt::Key_Right:
+            case Qt::Key_Down:
+                return MoveInRadioGroup(id, +1);
+            default:
+                break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool ModelView::MoveInRadioGroup(int id, int step) {
+    // The radios of the group in the order they are visited, the usable ones only.
+    const int group = model_.Ctl(id).group;
+    std::vector<int> radios;
+    for (QWidget* w : tabOrder_)
+        for (const Control& c : model_.Controls())
+            if (WidgetFor(c.id) == w && c.kind == ControlKind::Radio && c.group == group &&
+                ((c.visible && c.enabled) || c.id == id))
+                radios.push_back(c.id);
+    const auto at = std::find(radios.begin(), radios.end(), id);
+    if (radios.size() < 2 || at == radios.end()) return true;
+    const auto n = static_cast<int>(radios.size());
+    const int next = radios[((at - radios.begin()) + step + n) % n];
+    WidgetFor(next)->setFocus(Qt::TabFocusReason);
+    model_.Click(next);
+    return true;
 }
 
 ModelView::~ModelView() = default;
@@ -93,6 +323,16 @@ QWidget* ModelView::WidgetFor(int id) const {
     return it == widgets_.end() ? nullptr : it->second;
 }
 
+QToolButton* ModelView::RevealFor(int id) const {
+    auto it = reveal_.find(id);
+    return it == reveal_.end() ? nullptr : it->second;
+}
+
+QLabel* ModelView::LengthFor(int id) const {
+    auto it = lengths_.find(id);
+    return it == lengths_.end() ? nullptr : it->second;
+}
+
 QPixmap ModelView::Picture(const std::string& name) const {
     if (name.empty()) return {};
     auto cached = pictures_.find(name);
@@ -107,6 +347,7 @@ QPixmap ModelView::Picture(const std::string& name) const {
 
 QWidget* ModelView::Create(const Control& c) {
     const int id = c.id;
+    if (auto factory = FindCustomControl(model_.TemplateId(), id)) return factory(model_, c, this);
     switch (c.kind) {
         case ControlKind::Button: {
             if (!c.picture.empty() && !IsPictureFile(c.picture)) {
@@ -195,11 +436,8 @@ QWidget* ModelView::Create(const Control& c) {
         }
         case ControlKind::GroupBox:
             return new QGroupBox(Q(c.caption), this);
-        case ControlKind::Custom: {
-            if (auto factory = FindCustomControl(model_.TemplateId(), id))
-                return factory(model_, c, this);
+        case ControlKind::Custom:
             return new QWidget(this);
-        }
     }
     return new QWidget(this);
 }
@@ -214,7 +452,14 @@ void ModelView::Sync() {
 void ModelView::SyncOne(const Control& c, QWidget* widget) {
     widget->setVisible(c.visible);
     widget->setEnabled(c.enabled);
-    if (!c.tooltip.empty()) widget->setToolTip(Q(c.tooltip));
+    if (!c.tooltip.empty()) {
+        // A button's keys are told in its tooltip.
+        QStringList keys;
+        for (const std::string& key : c.keys)
+            keys << QKeySequence(Q(key)).toString(QKeySequence::NativeText);
+        widget->setToolTip(keys.isEmpty() ? Q(c.tooltip)
+                                          : tr("%1 (%2)").arg(Q(c.tooltip), keys.join(tr(" or "))));
+    }
     const QString colourSheet =
         c.colour && c.kind != ControlKind::Progress ? QStringLiteral("color:%1;").arg(Rgb(c.colour).name())
                                                     : QString();
@@ -223,28 +468,50 @@ void ModelView::SyncOne(const Control& c, QWidget* widget) {
             if (auto* button = qobject_cast<QPushButton*>(widget)) {
                 button->setText(Q(c.caption));
                 if (IsPictureFile(c.picture)) {
+                    // A small picture is an icon beside the caption; a large one is the
+                    // button's whole face (and carries its caption itself).
                     const QPixmap pixmap = Picture(c.picture);
                     button->setIcon(pixmap);
-                    button->setIconSize(widget->size() - QSize(6, 6));
-                    if (!pixmap.isNull()) button->setText({});
+                    const bool icon = pixmap.width() * 2 <= widget->width();
+                    const int side = widget->height() - 8;
+                    button->setIconSize(icon ? QSize(side, side) : widget->size() - QSize(6, 6));
+                    if (!pixmap.isNull() && !icon) button->setText({});
                 }
             } else if (auto* skin = qobject_cast<SkinButton*>(widget)) {
                 skin->setText(Q(c.caption));
             }
             break;
         case ControlKind::CheckBox:
+            static_cast<QAbstractButton*>(widget)->setText(Q(c.caption));
+            static_cast<QAbstractButton*>(widget)->setChecked(c.checked);
+            widget->setStyleSheet(colourSheet);
+            break;
         case ControlKind::Radio: {
             auto* button = static_cast<QAbstractButton*>(widget);
             button->setText(Q(c.caption));
             button->setChecked(c.checked);
             button->setStyleSheet(colourSheet);
+            // A group is one Tab stop: its checked radio, or its first when none is.
+            int stop = 0;
+            for (const Control& other : model_.Controls()) {
+                if (other.kind != ControlKind::Radio || other.group != c.group) continue;
+                if (stop == 0 || other.checked) stop = other.id;
+                if (other.checked) break;
+            }
+            button->setFocusPolicy(stop == c.id ? Qt::StrongFocus : Qt::ClickFocus);
             break;
         }
         case ControlKind::Edit:
             if (auto* line = qobject_cast<QLineEdit*>(widget)) {
                 if (line->text() != Q(c.text)) line->setText(Q(c.text));
-                line->setEchoMode(c.password ? QLineEdit::Password : QLineEdit::Normal);
+                const QToolButton* reveal = RevealFor(c.id);
+                const bool shown = reveal && reveal->isChecked();
+                line->setEchoMode(c.password && !shown ? QLineEdit::Password : QLineEdit::Normal);
                 line->setReadOnly(c.readOnly);
+                if (QLabel* count = LengthFor(c.id)) {
+                    count->setText(LengthText(c));
+                    count->setVisible(c.visible);
+                }
             } else if (auto* text = qobject_cast<QPlainTextEdit*>(widget)) {
                 if (text->toPlainText() != Q(c.text)) text->setPlainText(Q(c.text));
                 text->setReadOnly(c.readOnly);
@@ -279,12 +546,13 @@ void ModelView::SyncOne(const Control& c, QWidget* widget) {
             const int want = static_cast<int>(c.entries.size());
             // The message list only grows: add the new lines; anything else is rebuilt.
             bool prefix = have <= want;
-            if (prefix && have > 0) prefix = list->item(have - 1)->text() == Q(c.entries[have - 1]);
+            if (prefix && have > 0)
+                prefix = list->item(have - 1)->text() == Shown(c.entries[have - 1]);
             if (!prefix) {
                 list->clear();
-                for (const auto& e : c.entries) list->addItem(Q(e));
+                for (const auto& e : c.entries) list->addItem(Shown(e));
             } else {
-                for (int i = have; i < want; ++i) list->addItem(Q(c.entries[i]));
+                for (int i = have; i < want; ++i) list->addItem(Shown(c.entries[i]));
             }
             list->setCurrentRow(c.selection);
             if (c.selection >= 0) list->scrollToItem(list->item(c.selection));

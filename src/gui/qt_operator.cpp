@@ -4,6 +4,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScreen>
+#include <algorithm>
 
 #include "app/texts.h"
 #include "app/window_model.h"
@@ -38,11 +40,11 @@ QString QtFilter(const std::string& windowsFilter) {
 }
 
 void QtOperator::ShowMessage(const std::string& text, const std::string& caption) {
-    QMessageBox::information(parent_, CaptionOr(caption), Shown(text));
+    QMessageBox::information(Opener(), CaptionOr(caption), Shown(text));
 }
 
 bool QtOperator::AskYesNo(const std::string& text, const std::string& caption) {
-    return QMessageBox::question(parent_, CaptionOr(caption), Shown(text),
+    return QMessageBox::question(Opener(), CaptionOr(caption), Shown(text),
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
@@ -55,12 +57,12 @@ bool QtOperator::AskYesNoDefaultNo(const std::string& text, const std::string& c
 }
 
 bool QtOperator::AskOkCancel(const std::string& text, const std::string& caption) {
-    return QMessageBox::question(parent_, CaptionOr(caption), Shown(text),
+    return QMessageBox::question(Opener(), CaptionOr(caption), Shown(text),
                                  QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
 }
 
 std::optional<std::string> QtOperator::ChooseFile(const FileDialogRequest& request) {
-    QFileDialog dialog(parent_, QString::fromStdString(request.title));
+    QFileDialog dialog(Opener(), QString::fromStdString(request.title));
     dialog.setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(request.open && request.mustExist ? QFileDialog::ExistingFile
                                                          : QFileDialog::AnyFile);
@@ -73,9 +75,33 @@ std::optional<std::string> QtOperator::ChooseFile(const FileDialogRequest& reque
     return dialog.selectedFiles().first().toStdString();
 }
 
+QWidget* QtOperator::Opener() const {
+    // A dialog opened from a dialog belongs to that dialog, so that it stays in front of it.
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    return parent_;
+}
+
+void PlaceDialog(QWidget& dialog, const QWidget* opener, const DialogPosition& position) {
+    if (!opener || !position.atOwnerCorner) return;  // the window system centres it
+    QPoint corner = opener->frameGeometry().topLeft() + QPoint(position.x, position.y);
+    // Never off the screen the opener is on.
+    if (const QScreen* screen = opener->screen()) {
+        const QRect room = screen->availableGeometry();
+        const QSize size = dialog.frameGeometry().size();
+        corner.setX(std::clamp(corner.x(), room.left(),
+                               std::max(room.left(), room.right() + 1 - size.width())));
+        corner.setY(std::clamp(corner.y(), room.top(),
+                               std::max(room.top(), room.bottom() + 1 - size.height())));
+    }
+    dialog.move(corner);
+}
+
 DialogResult QtOperator::RunModal(WindowModel& model) {
     model.Reopen();
-    ModelDialog dialog(model, pictureFolder_, parent_);
+    QWidget* opener = Opener();
+    ModelDialog dialog(model, pictureFolder_, opener);
+    dialog.adjustSize();
+    PlaceDialog(dialog, opener, model.Position());
     // The wait cursor of the caller would hide the dialog's own pointer.
     const bool waiting = waitDepth_ > 0;
     if (waiting) QApplication::restoreOverrideCursor();

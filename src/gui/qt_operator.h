@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/ports.h"
+#include "app/window_model.h"
 
 namespace tav::gui {
 
@@ -24,10 +25,16 @@ public:
     void Refresh() override;
 
 private:
-    QWidget* parent_ = nullptr;
-    std::filesystem::path pictureFolder_;
-    int waitDepth_ = 0;
+  // The window a message box or dialog opens over: the dialog in front, else the main window.
+  QWidget* Opener() const;
+  QWidget* parent_ = nullptr;
+  std::filesystem::path pictureFolder_;
+  int waitDepth_ = 0;
 };
+
+// Moves a dialog to where its model asks, relative to the window that opens it, keeping it on
+// that window's screen.
+void PlaceDialog(QWidget& dialog, const QWidget* opener, const DialogPosition& position);
 
 // Turns a Windows filter ("H16 Files (*.h16)|*.h16|All Files (*.*)|*.*||") into Qt's form.
 QString QtFilter(const std::string& windowsFilter);

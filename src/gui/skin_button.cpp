@@ -100,6 +100,51 @@ void SkinButton::PaintGlyph(QPainter& p, const QRectF& box) const {
     p.restore();
 }
 
+QRectF SkinButton::Face() const {
+    return QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+}
+
+bool SkinButton::Tall() const {
+    return Face().height() > 36;
+}
+
+bool SkinButton::HasGlyph() const {
+    return art_ == "type" || art_ == "load" || art_ == "read" || art_ == "erase" ||
+           art_ == "blank" || art_ == "program" || art_ == "verify";
+}
+
+QRectF SkinButton::CaptionBox() const {
+    const QRectF r = Face();
+    if (HasGlyph()) {
+        const qreal top = r.top() + 3 + r.height() * 0.62;
+        return {r.left() + 2, top, r.width() - 4, r.bottom() - top};
+    }
+    return r.adjusted(4, 1, -4, -1);
+}
+
+QFont SkinButton::CaptionFont() const {
+    QFont f = font();
+    f.setBold(true);
+    if (art_ == "auto") f.setPointSizeF(f.pointSizeF() * 1.6);
+    if (HasGlyph())
+        f.setPointSizeF(captionPointSize_ > 0 ? captionPointSize_ : FittingCaptionSize());
+    return f;
+}
+
+qreal SkinButton::FittingCaptionSize() const {
+    QFont f = font();
+    f.setBold(true);
+    const qreal room = CaptionBox().width();
+    while (f.pointSizeF() > 6 && QFontMetricsF(f).horizontalAdvance(text()) > room)
+        f.setPointSizeF(f.pointSizeF() - 0.25);
+    return f.pointSizeF();
+}
+
+void SkinButton::SetCaptionPointSize(qreal points) {
+    captionPointSize_ = points;
+    update();
+}
+
 void SkinButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -128,27 +173,14 @@ void SkinButton::paintEvent(QPaintEvent*) {
     }
 
     p.setPen(pal.text);
-    QFont f = font();
-    const bool tall = r.height() > 36;
-    const bool hasGlyph = art_ == "type" || art_ == "load" || art_ == "read" || art_ == "erase" ||
-                          art_ == "blank" || art_ == "program" || art_ == "verify";
-    if (hasGlyph && tall) {
-        const QRectF glyph(r.left(), r.top() + 3, r.width(), r.height() * 0.62);
-        PaintGlyph(p, glyph);
-        f.setBold(true);
-        // Shrink the caption until it fits the face.
-        while (f.pointSizeF() > 6 && QFontMetricsF(f).horizontalAdvance(text()) > r.width() - 4)
-            f.setPointSizeF(f.pointSizeF() - 0.5);
-        p.setFont(f);
-        p.drawText(QRectF(r.left(), glyph.bottom(), r.width(), r.bottom() - glyph.bottom()),
-                   Qt::AlignCenter, text());
-    } else if (hasGlyph) {
+    p.setFont(CaptionFont());
+    if (HasGlyph() && Tall()) {
+        PaintGlyph(p, QRectF(r.left(), r.top() + 3, r.width(), r.height() * 0.62));
+        p.drawText(CaptionBox(), Qt::AlignCenter, text());
+    } else if (HasGlyph()) {
         PaintGlyph(p, r.adjusted(4, 4, -4, -4));
     } else {
-        f.setBold(true);
-        if (art_ == "auto") f.setPointSizeF(f.pointSizeF() * 1.6);
-        p.setFont(f);
-        p.drawText(r, Qt::AlignCenter | Qt::TextWordWrap, text());
+        p.drawText(CaptionBox(), Qt::AlignCenter | Qt::TextWordWrap, text());
     }
 }
 

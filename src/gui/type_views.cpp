@@ -15,6 +15,7 @@ namespace {
 using namespace type_ids;
 
 const QColor kInk(0, 0, 160);  // the dialog's dark blue
+const QColor kBody(236, 240, 248);
 
 // Maps dialog units of the window to pixels of a widget that covers `area`.
 class UnitMap {
@@ -33,7 +34,8 @@ class UnitMap {
     double sx_, sy_;
 };
 
-// The chip outline between the two columns of pin rows, with a pin stub at every shown row.
+// The chip outline between the two columns of pin rows, with a pin stub and the pin's number
+// at every shown row.  Pins count down the left side and up the right side.
 class ChipOutline : public QWidget {
   public:
     ChipOutline(WindowModel& model, const Control& control, QWidget* parent)
@@ -49,16 +51,21 @@ class ChipOutline : public QWidget {
             if (model_.Ctl(kPinLeft[i]).visible || model_.Ctl(kPinRight[i]).visible) last = i;
         if (last < 0) last = 9;
         const DialogRect first = model_.Ctl(kPinLeft[0]).rect;
+        const DialogRect lowest = model_.Ctl(kPinLeft[last]).rect;
         const double left = first.x + first.width + 3;
         const double right = model_.Ctl(kPinRight[0]).rect.x - 3;
         const double top = 4;
-        const double bottom = first.y + 19.0 * last + first.height + 4;
+        const double bottom = lowest.y + lowest.height + 4;
 
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(kInk, 1.5));
-        p.setBrush(QColor(236, 240, 248));
+        p.setBrush(kBody);
         p.drawRect(map.Rect(left, top, right - left, bottom - top));
+        QFont numbers = font();
+        numbers.setPointSizeF(numbers.pointSizeF() * 0.8);
+        p.setFont(numbers);
+        const int pins = 2 * (last + 1);
         for (int i = 0; i <= last; ++i) {
             for (bool leftColumn : {true, false}) {
                 const Control& row = model_.Ctl(leftColumn ? kPinLeft[i] : kPinRight[i]);
@@ -66,8 +73,15 @@ class ChipOutline : public QWidget {
                 const double y = row.rect.y + row.rect.height / 2.0;
                 const double x0 = leftColumn ? row.rect.x + row.rect.width : right;
                 const double x1 = leftColumn ? left : row.rect.x;
+                p.setPen(QPen(kInk, 1.5));
                 p.setBrush(QColor(190, 190, 200));
                 p.drawRect(map.Rect(std::min(x0, x1), y - 1.5, std::abs(x1 - x0), 3));
+                const int number = leftColumn ? i + 1 : pins - i;
+                const QRectF box = leftColumn ? map.Rect(left + 1.5, y - 5, 12, 10)
+                                              : map.Rect(right - 13.5, y - 5, 12, 10);
+                p.setPen(kInk);
+                p.drawText(box, (leftColumn ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter,
+                           QString::number(number));
             }
         }
     }
@@ -75,6 +89,44 @@ class ChipOutline : public QWidget {
   private:
     WindowModel& model_;
     int id_;
+};
+
+// The notch at the top of the outline: a half circle cut into its edge.
+class Notch : public QWidget {
+  public:
+    Notch(WindowModel&, const Control&, QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF circle(0.75, -height() + 0.75, width() - 1.5, 2.0 * height() - 1.5);
+        p.setPen(Qt::NoPen);
+        p.setBrush(palette().window());
+        p.drawPie(circle, 180 * 16, 180 * 16);
+        p.setPen(QPen(kInk, 1.5));
+        p.drawArc(circle, 180 * 16, 180 * 16);
+    }
+};
+
+// The pin-1 mark: a small ring inside the outline beside pin 1.
+class PinOneMark : public QWidget {
+  public:
+    PinOneMark(WindowModel&, const Control&, QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(kInk, 1.5));
+        p.setBrush(Qt::NoBrush);
+        const qreal side = std::min(width(), height()) - 2.0;
+        p.drawEllipse(QRectF((width() - side) / 2, (height() - side) / 2, side, side));
+    }
 };
 
 // The model name in large letters.
@@ -113,6 +165,14 @@ void RegisterTypeDialogViews() {
     RegisterCustomControl(kTemplate, kChipFrame,
                           [](WindowModel& model, const Control& control, QWidget* parent) {
                               return new ChipOutline(model, control, parent);
+                          });
+    RegisterCustomControl(kTemplate, kNotch,
+                          [](WindowModel& model, const Control& control, QWidget* parent) {
+                              return new Notch(model, control, parent);
+                          });
+    RegisterCustomControl(kTemplate, kPinOneMark,
+                          [](WindowModel& model, const Control& control, QWidget* parent) {
+                              return new PinOneMark(model, control, parent);
                           });
     RegisterCustomControl(kTemplate, kTypeName,
                           [](WindowModel& model, const Control& control, QWidget* parent) {

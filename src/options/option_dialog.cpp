@@ -122,8 +122,12 @@ void COption::AddControls() {
     Add(debounce);
     Control debounceTime = Make(kDebounceTime, ControlKind::Edit, "", {80, 37, 24, 12});
     debounceTime.visible = false;
+    debounceTime.accessibleName = "Debounce time";
     Add(debounceTime);
-    Add(Make(kDelayLabel, ControlKind::Static, "Power on delay time (s)", {12, 54, 90, 10}));
+    Control delayLabel =
+        Make(kDelayLabel, ControlKind::Static, "Power on delay time (s)", {12, 54, 90, 10});
+    delayLabel.labelFor = kDelay;
+    Add(delayLabel);
     Add(Make(kDelay, ControlKind::Edit, "", {104, 52, 36, 12}));
     Control updates = Make(kCheckUpdates, ControlKind::CheckBox, "Check for updates automatically",
                            {12, 68, 140, 10});
@@ -132,24 +136,34 @@ void COption::AddControls() {
     Add(Make(kUpdateFirmware, ControlKind::Button, "Update Firmware", {176, 8, 68, 16}));
 
     Add(Make(kUserDataGroup, ControlKind::GroupBox, "User Data", {8, 82, 236, 78}));
-    Add(Make(kUserData, ControlKind::CheckBox, "", {16, 96, 10, 10}));
+    Control userData = Make(kUserData, ControlKind::CheckBox, "", {16, 96, 10, 10});
+    userData.accessibleName = "User Data";
+    Add(userData);
     Add(Make(kOnlyUserData, ControlKind::CheckBox, "Only Program User Data", {30, 96, 120, 10}));
-    Add(Make(kPagesLabel, ControlKind::Static, "pages :", {16, 114, 26, 10}));
+    Control pagesLabel = Make(kPagesLabel, ControlKind::Static, "pages :", {16, 114, 26, 10});
+    pagesLabel.labelFor = kPages;
+    Add(pagesLabel);
     Add(Make(kPages, ControlKind::Edit, kClearedPages, {42, 112, 20, 12}));
     Add(Make(kStartLabel, ControlKind::Static, "0x", {70, 114, 10, 10}));
-    Add(Make(kStart, ControlKind::Edit, kClearedStart, {80, 112, 30, 12}));
+    Control start = Make(kStart, ControlKind::Edit, kClearedStart, {80, 112, 30, 12});
+    start.accessibleName = "User data start";
+    Add(start);
     Add(Make(kTildeLabel, ControlKind::Static, "~", {114, 114, 8, 10}));
     Add(Make(kEndLabel, ControlKind::Static, "0x", {124, 114, 10, 10}));
     Control end = Make(kEnd, ControlKind::Edit, kClearedEnd, {134, 112, 30, 12});
     end.readOnly = true;
+    end.accessibleName = "User data end";
     Add(end);
-    Add(Make(kFile, ControlKind::Edit, "", {16, 132, 170, 12}));
+    Control file = Make(kFile, ControlKind::Edit, "", {16, 132, 170, 12});
+    file.accessibleName = "User data file";
+    Add(file);
     Add(Make(kLoadData, ControlKind::Button, "Load Data", {190, 131, 48, 14}));
     // The edits start with the texts of the cleared box.
     for (int id : {kPages, kStart, kEnd}) Ctl(id).text = Ctl(id).caption;
 
     Control ok = Make(kIdOk, ControlKind::Button, "OK", {194, 168, 50, 20});
     ok.picture = "res/iwter_Close.bmp";
+    ok.tooltip = "Keep these options and close";
     Add(ok);
     Control cancel = Make(kIdCancel, ControlKind::Button, "Cancel", {140, 168, 50, 20});
     cancel.visible = false;

@@ -55,9 +55,15 @@ CPrj::CPrj(CMainDlg& main)
 }
 
 void CPrj::AddControls() {
-    Add(MakeControl(kProjectPathLabel, ControlKind::Static, "Tav File Name  :", {10, 12, 62, 10}));
+    Control projectLabel =
+        MakeControl(kProjectPathLabel, ControlKind::Static, "Tav File Name  :", {10, 12, 62, 10});
+    projectLabel.labelFor = kProjectPath;
+    Add(projectLabel);
     Add(MakeControl(kProjectPath, ControlKind::Edit, "", {74, 10, 216, 13}));
-    Add(MakeControl(kProgramPathLabel, ControlKind::Static, "File :", {10, 30, 62, 10}));
+    Control programLabel =
+        MakeControl(kProgramPathLabel, ControlKind::Static, "File :", {10, 30, 62, 10});
+    programLabel.labelFor = kProgramPath;
+    Add(programLabel);
     Control program = MakeControl(kProgramPath, ControlKind::Edit, "", {74, 28, 216, 13});
     program.readOnly = true;
     Add(program);
@@ -70,12 +76,14 @@ void CPrj::AddControls() {
     Control password = MakeControl(kPassword, ControlKind::Edit, "", {74, 80, 100, 13});
     password.password = true;
     password.visible = false;
+    password.accessibleName = "Password";
     Add(password);
 
     Add(MakeControl(kTavLoad, ControlKind::Button, "Tav Load", {10, 100, 60, 16}));
     Add(MakeControl(kTavSave, ControlKind::Button, "Tav Save", {76, 100, 60, 16}));
     Control ok = MakeControl(kOk, ControlKind::Button, "OK", {236, 97, 54, 21});
     ok.picture = "res/iwter_Close.bmp";
+    ok.tooltip = "Use this project and close";
     Add(ok);
     Control cancel = MakeControl(kCancel, ControlKind::Button, "CANCEL", {180, 100, 50, 16});
     cancel.visible = false;

@@ -51,6 +51,7 @@ CReadDlg::CReadDlg(SessionSettings& settings, Operator& op, std::filesystem::pat
     Add(MakeControl(kSave, ControlKind::Button, "Save", {270, 234, 60, 18}));
     Control ok = MakeControl(kIdOk, ControlKind::Button, "OK", {343, 234, 70, 18});
     ok.picture = kClosePicture;
+    ok.tooltip = "Close the viewer";
     Add(ok);
     Control cancel = MakeControl(kIdCancel, ControlKind::Button, "Cancel", {343, 210, 70, 18});
     cancel.visible = false;

@@ -61,7 +61,10 @@ CTester::CTester(CMainDlg& main) : WindowModel(kTemplate, "Tester", 340, 200), m
 }
 
 void CTester::AddControls() {
-    Add(MakeControl(kOperationLabel, ControlKind::Static, "Operation : ", {10, 10, 44, 10}));
+    Control operationLabel =
+        MakeControl(kOperationLabel, ControlKind::Static, "Operation : ", {10, 10, 44, 10});
+    operationLabel.labelFor = kOperation;
+    Add(operationLabel);
     Control operation = MakeControl(kOperation, ControlKind::ComboBox, "", {56, 8, 80, 12});
     operation.entries = {"Trim",  "Vcc_OFF", "Vcc_ON", "Led_Busy", "Led_Fail", "Led_Pass",
                          "Vpp_0", "Vpp_33",  "Vpp_75", "Seg7",     "AutoKEY"};
@@ -75,19 +78,28 @@ void CTester::AddControls() {
     Add(manual);
     Control autoItem = MakeControl(kAutoItem, ControlKind::ComboBox, "", {84, 54, 66, 12});
     autoItem.entries = {"ALL", "BG", "HIRC", "VREF", "LVD"};
+    autoItem.accessibleName = "Auto Trim item";
     Add(autoItem);
     Control manualItem = MakeControl(kManualItem, ControlKind::ComboBox, "", {84, 70, 66, 12});
     manualItem.entries = {"No Trim", "BG", "HIRC", "VREF", "LVD", "LIRC", "WriterID"};
+    manualItem.accessibleName = "Manual Trim item";
     Add(manualItem);
-    Add(MakeControl(kTargetLabel, ControlKind::Static, "Target :  0x", {16, 92, 46, 10}));
+    Control targetLabel =
+        MakeControl(kTargetLabel, ControlKind::Static, "Target :  0x", {16, 92, 46, 10});
+    targetLabel.labelFor = kTarget;
+    Add(targetLabel);
     Add(MakeControl(kTarget, ControlKind::Edit, "", {64, 90, 60, 12}));
-    Add(MakeControl(kCodeLabel, ControlKind::Static, "Code :    0x", {16, 108, 46, 10}));
+    Control codeLabel =
+        MakeControl(kCodeLabel, ControlKind::Static, "Code :    0x", {16, 108, 46, 10});
+    codeLabel.labelFor = kCode;
+    Add(codeLabel);
     Add(MakeControl(kCode, ControlKind::Edit, "", {64, 106, 60, 12}));
 
     Add(MakeControl(kSend, ControlKind::Button, "Send", {8, 134, 70, 18}));
     Add(MakeControl(kSetRegister, ControlKind::Button, "Set Register", {88, 134, 70, 18}));
     Control close = MakeControl(kClose, ControlKind::Button, "CLOSE", {270, 174, 62, 20});
     close.picture = "res/iwter_Close.bmp";
+    close.tooltip = "Close the tester";
     Add(close);
 
     // The register group is drawn as the Writer's tools always had it; it has no behaviour.
@@ -96,16 +108,19 @@ void CTester::AddControls() {
     Control list =
         MakeControl(kRegisterList, ControlKind::ListView,
                     " \t0x00\t0x01\t0x02\t0x03\t0x04\t0x05\t0x06\t0x07", {170, 20, 156, 82});
+    list.accessibleName = "Information Register";
     for (const char* row : {"0x00", "0x08", "0x10", "0x18", "0x20"})
         list.entries.push_back(std::string(row) + "\tFF\tFF\tFF\tFF\tFF\tFF\tFF\tFF");
     Add(list);
     Control bank = MakeControl(kRegisterBank, ControlKind::ComboBox, "", {170, 108, 48, 12});
     bank.entries = {"Info 0", "Info 1"};
     bank.selection = 0;
+    bank.accessibleName = "Register bank";
     Add(bank);
     Control page = MakeControl(kRegisterPage, ControlKind::ComboBox, "", {224, 108, 48, 12});
     page.entries = {"0x00", "0x08", "0x10", "0x18", "0x20"};
     page.selection = 0;
+    page.accessibleName = "Register page";
     Add(page);
     Add(MakeControl(kAddressLabel, ControlKind::Static, "Address : ", {170, 128, 40, 10}));
     Add(MakeControl(kRegisterSave, ControlKind::Button, "Save", {276, 126, 50, 16}));

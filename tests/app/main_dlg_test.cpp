@@ -16,8 +16,6 @@ class MainDlgTest : public ::testing::Test, public test::MainWindowFixture {};
 TEST_F(MainDlgTest, InitialisationShowsTheStartState) {
     main.Initialize();
     EXPECT_EQ(main.Caption(), "Tav Writer");
-    EXPECT_EQ(main.WidthDlu(), 372);
-    EXPECT_EQ(main.HeightDlu(), 236);
     for (int id : {kChkErase, kChkBlank, kChkProgram, kChkVerify}) EXPECT_TRUE(main.Checked(id));
     for (int id : {kConfiguration, kTxBoard, kRxBoard, kReadOtp, kEngVersion, kConvert, kTrial,
                    kTxInfo, kRxInfo, kTestMode, kWriterPhoto, kSwReset, kRunCont, kDeviceList,

@@ -81,18 +81,41 @@ TEST(ProductionRunView, TheWholeRunShowsInTheWindow) {
     EXPECT_EQ(label(kCounter)->text(), " ");
     grab("download");
 
+    // What the window draws: the result picture's colour at its centre, and the counter's
+    // two lines of text.
+    const auto resultColour = [&] {
+        QWidget* picture = view.WidgetFor(kResultPicture);
+        return picture->grab().toImage().pixelColor(picture->width() / 2, picture->height() / 4);
+    };
+    const auto counterInk = [&] {
+        QWidget* counter = view.WidgetFor(kCounter);
+        const QImage image = counter->grab().toImage();
+        const QColor back = image.pixelColor(0, 0);
+        int top = 0, bottom = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y) != back) ++(y < image.height() / 2 ? top : bottom);
+        return std::pair(top, bottom);
+    };
     model.Click(kAuto);
     model.Click(kAuto);
     EXPECT_EQ(label(kCounter)->text(), "PASS: 2 pcs / FAIL: 0 pcs");
     EXPECT_EQ(model.Ctl(kResultPicture).picture, "res/Pass 165x60.bmp");
     ASSERT_NE(label(kResultPicture), nullptr);
     EXPECT_FALSE(label(kResultPicture)->pixmap().isNull());
+    const QColor pass = resultColour();
+    EXPECT_GT(pass.green(), pass.red() + 60) << pass.name().toStdString();
+    const auto [passLine, failLine] = counterInk();
+    EXPECT_GT(passLine, 50);
+    EXPECT_GT(failLine, 50);
     grab("auto_pass");
 
     model.Click(kAuto);
     EXPECT_EQ(label(kCounter)->text(), "PASS: 2 pcs / FAIL: 1 pcs");
     EXPECT_EQ(model.Ctl(kResultPicture).picture, "res/Fail 165x60.bmp");
     EXPECT_FALSE(label(kResultPicture)->pixmap().isNull());
+    const QColor fail = resultColour();
+    EXPECT_GT(fail.red(), fail.green() + 60) << fail.name().toStdString();
     EXPECT_EQ(op.messages.back(), "Process Fail, ErrCode=0x0d, ERR_Erase  !!!");
     grab("auto_fail");
 }

@@ -50,7 +50,26 @@ TEST_F(TypeViewsTest, PinDrawingShowsTheRowsOfThePackage) {
     EXPECT_TRUE(view.WidgetFor(kTypeName)->isHidden());
     // The painted outline is not a plain placeholder and lets clicks through to the rows.
     EXPECT_TRUE(view.WidgetFor(kChipFrame)->testAttribute(Qt::WA_TransparentForMouseEvents));
-    EXPECT_FALSE(view.grab().toImage().isNull());
+    // What is drawn: the outline's edge in the dialog's ink between the two columns, the body
+    // inside it, and the notch cut into its top.
+    const QImage image = view.grab().toImage();
+    const QPointF unit = gui::ModelView::DialogUnit(view.font());
+    const double dpr = image.devicePixelRatio();
+    const auto pixel = [&](double x, double y) {
+        return image.pixelColor(qRound(x * unit.x() * dpr), qRound(y * unit.y() * dpr));
+    };
+    const DialogRect leftRow = dlg.Ctl(kPinLeft[4]).rect;
+    const double edge = leftRow.x + leftRow.width + 3, middle = leftRow.y + 2;
+    bool ink = false;
+    for (double x = edge - 1; x <= edge + 1; x += 0.25) {
+        const QColor c = pixel(x, middle);
+        ink = ink || (c.blue() > 120 && c.red() < 90 && c.green() < 90);
+    }
+    EXPECT_TRUE(ink) << "no outline edge at " << edge;
+    const DialogRect notch = dlg.Ctl(kNotch).rect;
+    const double centre = notch.x + notch.width / 2.0;
+    EXPECT_EQ(pixel(centre, middle), QColor(236, 240, 248));       // the body
+    EXPECT_NE(pixel(centre, notch.y + 1), QColor(236, 240, 248));  // the notch
     Keep(view, "type-kr3547-sp020");
 }
 

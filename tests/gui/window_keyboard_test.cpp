@@ -1,0 +1,131 @@
+// The keyboard in the rendered windows: Enter presses the focused button, F5 and Space run
+// AUTO, Tab visits the controls in the order they appear, arrow keys move within a radio group.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QTest>
+
+#include "gui/main_window.h"
+#include "gui/model_view.h"
+#include "gui/window_states.h"
+
+namespace tav {
+namespace {
+
+using namespace main_ids;
+
+int IdOf(const gui::ModelView& view, const WindowModel& model, const QWidget* widget) {
+    for (const Control& c : model.Controls())
+        if (view.WidgetFor(c.id) == widget) return c.id;
+    return 0;
+}
+
+// The controls Tab visits from `first`, once round.
+std::vector<int> TabRound(const gui::ModelView& view, const WindowModel& model, int first) {
+    view.WidgetFor(first)->setFocus(Qt::TabFocusReason);
+    std::vector<int> visited{first};
+    for (int i = 0; i < 100; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        const int id = IdOf(view, model, QApplication::focusWidget());
+        if (id == first) break;
+        visited.push_back(id);
+    }
+    return visited;
+}
+
+class MainWindowKeys : public ::testing::Test, public test::GuiFixture {
+  protected:
+    void SetUp() override {
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    QWidget* Widget(int id) { return window.View()->WidgetFor(id); }
+    gui::MainWindow window{main, nullBridge};
+};
+
+TEST_F(MainWindowKeys, EnterPressesTheFocusedButtonOrBox) {
+    Widget(kAbout)->setFocus();
+    QTest::keyClick(Widget(kAbout), Qt::Key_Return);
+    EXPECT_EQ(op.opened, std::vector<int>{CAboutDlg::kTemplateId});
+
+    Widget(kChkErase)->setFocus();
+    QTest::keyClick(Widget(kChkErase), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_FALSE(main.Checked(kChkErase));
+    EXPECT_EQ(settings.gChkProcess & 0x01, 0u);
+}
+
+TEST_F(MainWindowKeys, F5AndSpaceRunAutoWhereverTheFocusIsButInAnEdit) {
+    // AUTO before a type is chosen: its handler asks for the type.
+    const auto autoRuns = [this] {
+        return std::count(op.messages.begin(), op.messages.end(), texts::kPromptAssignType);
+    };
+    Widget(kType)->setFocus();
+    QTest::keyClick(Widget(kType), Qt::Key_F5);
+    EXPECT_EQ(autoRuns(), 1);
+    // Space on a focused button or box runs AUTO, not that button: a foot switch never
+    // presses whatever happens to have the focus.
+    QTest::keyClick(Widget(kType), Qt::Key_Space);
+    Widget(kChkErase)->setFocus();
+    QTest::keyClick(Widget(kChkErase), Qt::Key_Space);
+    EXPECT_EQ(autoRuns(), 3);
+    EXPECT_TRUE(op.opened.empty());
+    EXPECT_TRUE(main.Checked(kChkErase));
+
+    // An edit that takes text keeps its blanks.
+    main.Show(kHiddenEdit, true);
+    Widget(kHiddenEdit)->setFocus();
+    QTest::keyClick(Widget(kHiddenEdit), Qt::Key_Space);
+    EXPECT_EQ(main.Text(kHiddenEdit), " ");
+    EXPECT_EQ(autoRuns(), 3);
+
+    // A hidden AUTO (after Roll_END) does not run from the keyboard either.
+    main.Show(kAuto, false);
+    QTest::keyClick(Widget(kType), Qt::Key_F5);
+    EXPECT_EQ(autoRuns(), 3);
+}
+
+TEST_F(MainWindowKeys, TabFollowsTheScreenLeftAreaThenProcessColumn) {
+    const std::vector<int> expected{kType,       kLoad,     kRead,       kFileName,  kMessageList,
+                                    kDownload,   kErase,    kBlank,      kProgram,   kVerify,
+                                    kChkErase,   kChkBlank, kChkProgram, kChkVerify, kChkRolling,
+                                    kChkProtect, kAuto,     kProject,    kSecurity,  kOption,
+                                    kAbout,      kExit};
+    EXPECT_EQ(TabRound(*window.View(), main, kType), expected);
+}
+
+TEST(DialogKeys, TabSkipsToTheCheckedRadioAndArrowsMoveWithinTheGroup) {
+    using namespace type_ids;
+    test::GuiFixture f;
+    CType dlg(f.main);
+    dlg.Open();
+    test::PickEntry(dlg, kIcType, "KR3547");
+    test::PickEntry(dlg, kPackage, "SP020");
+    gui::ModelView view(dlg, f.dir.Path());
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+
+    std::vector<int> expected{kKr, kIcType, kPackage, kRollingCode};
+    for (int id : kPinLeft) expected.push_back(id);
+    for (int id : kPinRight) expected.push_back(id);
+    for (int id : {kProtect, kExtLowOsc, kLoadCfg, kSaveCfg, kIdOk, kIdCancel})
+        expected.push_back(id);
+    EXPECT_EQ(TabRound(view, dlg, kKr), expected);
+
+    QTest::keyClick(view.WidgetFor(kKr), Qt::Key_Right);
+    EXPECT_TRUE(dlg.Checked(kVt));
+    EXPECT_FALSE(dlg.Checked(kKr));
+    EXPECT_EQ(QApplication::focusWidget(), view.WidgetFor(kVt));
+    EXPECT_TRUE(dlg.ListText(kIcType).empty() || dlg.ListText(kIcType).starts_with("VT") ||
+                dlg.ListText(kIcType) == "Select...");
+    EXPECT_EQ(f.settings.gDeviceType, 255);  // the VT radio's handler ran
+    // Now VT is the group's Tab stop.
+    EXPECT_EQ(TabRound(view, dlg, kVt).at(1), kIcType);
+    QTest::keyClick(view.WidgetFor(kVt), Qt::Key_Up);
+    EXPECT_TRUE(dlg.Checked(kKr));
+}
+
+}  // namespace
+}  // namespace tav
