@@ -27,7 +27,7 @@ namespace {
 using test::CliRun;
 using test::RunOnSim;
 
-constexpr char kProgram[] = ":10E00000000102030405060708090A0B0C0D0E0F88\r\n:00000001FF\r\n";
+constexpr char kProgram[] = ":10E00000000102030405060708090A0B0C0D0E0F98\r\n:00000001FF\r\n";
 constexpr char kInUse[] =
     "box: The Tav Writer sim-1 is in use by another program.\\nClose that program or choose "
     "another Writer.\n";
