@@ -1,6 +1,7 @@
 #include "image/program_images.h"
 
 #include <cstring>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -23,8 +24,45 @@ void WriteBytes(const std::filesystem::path& path, const std::uint8_t* data, std
         throw std::runtime_error(error);
 }
 
-void Truncate(const std::filesystem::path& path) {
-    WriteBytes(path, nullptr, 0);
+void WriteBytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+    WriteBytes(path, bytes.data(), bytes.size());
+}
+
+struct ImageFile {
+    std::filesystem::path path;
+    std::span<const std::uint8_t> bytes;
+};
+
+// Writes each file in turn.  When one cannot be written, the files after it are emptied as
+// far as they can be, so that none of them is left holding an earlier program.
+void WriteImages(const std::vector<ImageFile>& files) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        try {
+            WriteBytes(files[i].path, files[i].bytes);
+        } catch (...) {
+            for (std::size_t j = i + 1; j < files.size(); ++j) {
+                try {
+                    WriteBytes(files[j].path, nullptr, 0);
+                } catch (const std::exception&) {
+                    // The first failure is the one reported.
+                }
+            }
+            throw;
+        }
+    }
+}
+
+// Writes what make returns, or nothing when it throws: the file is written once either way.
+template <typename Make>
+void WriteOnce(const std::filesystem::path& path, Make make) {
+    std::span<const std::uint8_t> bytes;
+    try {
+        bytes = make();
+    } catch (...) {
+        WriteBytes(path, nullptr, 0);
+        throw;
+    }
+    WriteBytes(path, bytes);
 }
 
 class ImageBuild {
@@ -37,10 +75,39 @@ class ImageBuild {
         const std::filesystem::path& user = job_.user;
         const bool kr35xx = IsKr35xxGroup(s_.gDeviceType);
         const bool vt = s_.IsVtFamily();
-        Truncate(user / "iH16.BIN");
-        if (kr35xx) Truncate(user / "iH16_KR35XX.BIN");
-        if (vt) Truncate(user / "iH16_VT_4WIRE.BIN");
+        // Each file is written once, when its content is known, and holds what the build
+        // reached: a record that cannot be read leaves the images empty.
+        std::vector<ImageFile> images{{user / "iH16.BIN", {}}};
+        if (kr35xx) images.push_back({user / "iH16_KR35XX.BIN", {}});
+        if (vt) images.push_back({user / "iH16_VT_4WIRE.BIN", {}});
+        try {
+            BuildImages(kr35xx, vt);
+        } catch (...) {
+            try {
+                WriteImages(images);
+            } catch (const std::exception&) {
+                // The build's own failure is the one reported.
+            }
+            throw;
+        }
+        images[0].bytes = s_.ImageBuffer;
+        if (kr35xx)
+            images[1].bytes = s_.SegmentImage64;
+        else if (vt)
+            images[1].bytes = s_.SegmentImage128;
+        WriteImages(images);
 
+        if (IsRecordImageGroup(s_.gDeviceType)) {
+            WriteOnce(user / "iHex.BIN", [this] { return BuildRecordImage(); });
+        } else if (vt) {
+            WriteOnce(user / "iHex.BIN", [this] { return BuildVtImage(); });
+        }
+        return result_;
+    }
+
+  private:
+    // Program image and segment image from the records, then the user data.
+    void BuildImages(bool kr35xx, bool vt) {
         records_.lines = SplitLines(job_.copy);
         records_.enciphered = job_.enciphered;
         records_.first = job_.checksumLine ? 1 : 0;
@@ -75,24 +142,8 @@ class ImageBuild {
                 Refuse(e.what());
             }
         }
-
-        WriteBytes(user / "iH16.BIN", s_.ImageBuffer.data(), s_.ImageBuffer.size());
-        if (kr35xx)
-            WriteBytes(user / "iH16_KR35XX.BIN", s_.SegmentImage64.data(),
-                       s_.SegmentImage64.size());
-        if (vt)
-            WriteBytes(user / "iH16_VT_4WIRE.BIN", s_.SegmentImage128.data(),
-                       s_.SegmentImage128.size());
-
-        if (IsRecordImageGroup(s_.gDeviceType)) {
-            BuildRecordImage(user / "iHex.BIN");
-        } else if (vt) {
-            BuildVtImage(user / "iHex.BIN");
-        }
-        return result_;
     }
 
-  private:
     void Refuse(const std::string& text) {
         result_.ok = false;
         refuse_(text);
@@ -154,29 +205,28 @@ class ImageBuild {
         if (count) result_.stored = true;
     }
 
-    void BuildRecordImage(const std::filesystem::path& file) {
-        // A stopped build leaves no record image of an earlier program behind.
-        Truncate(file);
-        if (!result_.ok) return;
+    // The content of iHex.BIN: empty after a stopped build, so that no record image of an
+    // earlier program is left behind.
+    std::span<const std::uint8_t> BuildRecordImage() {
+        if (!result_.ok) return {};
         const RecordImageResult built = BuildPasswordRecordImage(s_, records_);
         if (built == RecordImageResult::RollingTooLow) {
             Refuse(texts::kRollingStartTooLow);
-            return;
+            return {};
         }
-        WriteBytes(file, s_.HexImage.data(), s_.HexImage.size());
         result_.noPassword = built == RecordImageResult::NoPassword;
+        return s_.HexImage;
     }
 
-    void BuildVtImage(const std::filesystem::path& file) {
-        Truncate(file);
-        if (!result_.ok || !job_.vtForm) return;
+    std::span<const std::uint8_t> BuildVtImage() {
+        if (!result_.ok || !job_.vtForm) return {};
         try {
             BuildVtRecordImage(s_, records_, *job_.vtForm, job_.userData);
         } catch (const ImageError& e) {
             Refuse(e.what());
-            return;
+            return {};
         }
-        WriteBytes(file, s_.HexImage.data(), s_.HexImage.size());
+        return s_.HexImage;
     }
 
     SessionSettings& s_;

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <thread>
 
 #include "app/control_ids.h"
@@ -492,6 +494,81 @@ TEST_F(ProgramLoadTest, RollingCodeNeedsProgramAbove0x8010) {
     Type(18, "60Q", 0x8000);
     Load(H16({Rec(0x9000, Bytes(16, 1)), Rec(0x800F, {2})}));
     EXPECT_EQ(settings.StepState, 2);
+}
+
+// Production reuses its working folder: whatever an earlier load left in User, each load
+// leaves exactly what it leaves in a fresh folder, stopped loads included.  The files an
+// earlier load left are longer than any image, so an image written over one must cut it.
+TEST(ReusedUserFolder, EachLoadLeavesWhatItLeavesInAFreshFolder) {
+    const std::string block = "00112233445566778899AABBCCDDEEFF";
+    const struct {
+        const char* name;
+        std::uint8_t type;
+        const char* model;
+        std::uint32_t rom;
+        std::uint8_t typeCfg;
+        bool rolling;
+        std::string program;
+        const char* file;
+        bool stopped = false;  // a record the build cannot read: the images are left empty
+    } cases[] = {
+        {"KR35XX", 12, "KR3577", 0x2000, 0xFF, false, H16({Rec(0xE010, {5})}), "p.h16"},
+        {"KR35XX refused below the window", 12, "KR3577", 0x2000, 0xFF, false,
+         H16({Rec(0xE010, {5}), Rec(0x7F00, {6, 7}), Rec(0xE020, {8})}), "p.h16"},
+        {"record image", 5, "KR3548", 0x8000, 0xFF, false, H16({Rec(0x9000, test::Run(16, 1))}),
+         "p.h16"},
+        {"record image refused: rolling start too low", 10, "KR3149", 0x8000, 0xFF, true,
+         H16({Rec(0x9000, {1}), Rec(0x800F, {2})}), "p.h16"},
+        {"other types", 9, "KR3047", 0x4000, 0xFF, false, H16({Rec(0xC000, {1})}), "p.h16"},
+        {"VT", 27, "VT8372", 0x10000, 0xFF, false,
+         H16({Rec(0x1000, {0x10, 0x20}), Rec(0x2000, {0xA5})}), "p.h16"},
+        {"e16 record cut short", 25, "VT8370", 0x10000, 0xFD, false,
+         "BEEF\r\n:04C00000" + block + "FF\r\n:10C010000011\r\n:00000001FF\r\n", "p.e16", true},
+    };
+    const char* const files[] = {"iH16.BIN", "iH16_KR35XX.BIN", "iH16_VT_4WIRE.BIN", "iHex.BIN"};
+    const std::string earlier(0x30000, 'Z');
+    struct Outcome {
+        std::map<std::string, std::optional<std::string>> user;
+        std::vector<std::string> messages;
+        int stepState;
+    };
+    const auto load = [&](const auto& c, bool reused) {
+        test::MainWindowFixture f;
+        std::filesystem::create_directories(f.dir / "User");
+        if (reused)
+            for (const char* file : files) test::WriteFile(f.dir / "User" / file, earlier);
+        f.settings.StepState = 1;
+        f.settings.gDeviceType = c.type;
+        f.settings.ProductName = c.model;
+        f.settings.gRomSize = c.rom;
+        f.settings.gTypeCfg = c.typeCfg;
+        f.settings.gRollingEnable = c.rolling;
+        test::WriteFile(f.dir / c.file, c.program);
+        f.op.files.push_back((f.dir / c.file).string());
+        f.main.Click(kLoad);
+        Outcome outcome{{}, f.op.messages, f.settings.StepState};
+        for (const char* file : files) {
+            const std::filesystem::path path = f.dir / "User" / file;
+            if (std::filesystem::exists(path)) outcome.user[file] = test::ReadFile(path);
+        }
+        return outcome;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome fresh = load(c, false);
+        const Outcome reused = load(c, true);
+        EXPECT_EQ(reused.messages, fresh.messages);
+        EXPECT_EQ(reused.stepState, fresh.stepState);
+        if (c.stopped) {
+            EXPECT_EQ(reused.user.at("iH16.BIN"), "");
+            EXPECT_EQ(reused.user.at("iH16_VT_4WIRE.BIN"), "");
+        }
+        for (const char* file : files) {
+            // A file this load does not write keeps what the earlier load left.
+            EXPECT_EQ(reused.user.at(file), fresh.user.count(file) ? fresh.user.at(file) : earlier)
+                << file;
+        }
+    }
 }
 
 class VtLoadTest : public ProgramLoadTest {
