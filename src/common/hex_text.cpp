@@ -13,7 +13,9 @@ std::uint8_t HexDigit(char c) {
 
 namespace {
 // The character at i, or the terminating NUL one past the end.
-char At(std::string_view text, std::size_t i) { return i < text.size() ? text[i] : '\0'; }
+char At(std::string_view text, std::size_t i) {
+    return i < text.size() ? text[i] : '\0';
+}
 }  // namespace
 
 std::uint8_t HexByte(std::string_view text) {
@@ -29,14 +31,16 @@ std::uint32_t HexWord(std::string_view text) {
 }
 
 std::string HexText(const std::uint8_t* data, std::size_t size) {
-    static const char kDigits[] = "0123456789ABCDEF";
     std::string text;
     text.reserve(size * 2);
-    for (std::size_t i = 0; i < size; ++i) {
-        text.push_back(kDigits[data[i] >> 4]);
-        text.push_back(kDigits[data[i] & 0x0F]);
-    }
+    for (std::size_t i = 0; i < size; ++i) AppendHexByte(text, data[i]);
     return text;
+}
+
+void AppendHexByte(std::string& text, std::uint8_t byte) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    text.push_back(kDigits[byte >> 4]);
+    text.push_back(kDigits[byte & 0x0F]);
 }
 
 }  // namespace tav

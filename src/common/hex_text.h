@@ -21,4 +21,7 @@ std::uint32_t HexWord(std::string_view text);
 // Upper-case hex text of bytes ("%02X" each).
 std::string HexText(const std::uint8_t* data, std::size_t size);
 
+// Appends the two upper-case digits of a byte ("%02X"), without a format call.
+void AppendHexByte(std::string& text, std::uint8_t byte);
+
 }  // namespace tav

@@ -129,11 +129,13 @@ bool MergeRecords(const std::vector<std::string_view>& lines, std::string& out, 
 
         const unsigned sum = HexByte(start.substr(0, 2)) + HexByte(start.substr(2, 2)) +
                              static_cast<unsigned>(mergedCount) + byteSum;
-        out += Format(":%02X", static_cast<unsigned>(mergedCount & 0xFF));
+        out += ':';
+        AppendHexByte(out, static_cast<std::uint8_t>(mergedCount));
         out += start;
         out += "00";
         out += merged;
-        out += Format("%02X\r\n", (0x100 - (sum & 0xFF)) & 0xFF);
+        AppendHexByte(out, static_cast<std::uint8_t>(0x100 - (sum & 0xFF)));
+        out += "\r\n";
         merged.clear();
         mergedCount = 0;
         byteSum = 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "common/cformat.h"
@@ -33,6 +34,19 @@ TEST(HexText, Words) {
     EXPECT_EQ(HexWord("Z000"), 255u * 4096);       // not limited to 16 bits
     EXPECT_THROW(HexWord("12"), std::invalid_argument);
     EXPECT_THROW(HexWord(""), std::invalid_argument);
+}
+
+// The digits written without a format call are those of "%02X", for every byte.
+TEST(HexText, WritesWhatTheFormatWrites) {
+    std::string expected, appended;
+    std::vector<std::uint8_t> all;
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        expected += Format("%02X", byte);
+        AppendHexByte(appended, static_cast<std::uint8_t>(byte));
+        all.push_back(static_cast<std::uint8_t>(byte));
+    }
+    EXPECT_EQ(appended, expected);
+    EXPECT_EQ(HexText(all.data(), all.size()), expected);
 }
 
 TEST(Crc16Xmodem, CheckValue) {
