@@ -162,10 +162,20 @@ bool WriteWorkFile(const std::filesystem::path& file, std::string_view bytes, Wo
     struct stat info {};
     if (::fstat(fd.Get(), &info) != 0) return Fail(error, kWhat, file, errno);
     if (!S_ISREG(info.st_mode)) return FailBecause(error, kWhat, file, kNotRegular);
-    // Emptied only now that it is known to be a regular file of ours.
-    if (mode == WorkFileMode::Replace && ::ftruncate(fd.Get(), 0) != 0)
+    // Replace writes over the old bytes and then cuts the file to the new length.  A file
+    // emptied first and written again makes the file system wait for the write-back of the old
+    // bytes (ext4 flushes such a file on close), some milliseconds for each file of a load.
+    if (!WriteAll(fd.Get(), bytes)) {
+        const int code = errno;
+        // Nothing of the old content is left behind the new bytes; the failed write is what
+        // is reported.
+        if (mode == WorkFileMode::Replace && ::ftruncate(fd.Get(), 0) != 0) {
+        }
+        return Fail(error, kWhat, file, code);
+    }
+    if (mode == WorkFileMode::Replace &&
+        ::ftruncate(fd.Get(), static_cast<off_t>(bytes.size())) != 0)
         return Fail(error, kWhat, file, errno);
-    if (!WriteAll(fd.Get(), bytes)) return Fail(error, kWhat, file, errno);
     if (mode == WorkFileMode::AppendAndSync) {
         if (::fdatasync(fd.Get()) != 0) return Fail(error, kWhat, file, errno);
         // A new file's name is on the disk only once its folder is synced.

@@ -74,8 +74,11 @@ TEST_F(OtherFileKinds, WorkFilesAreWrittenOnlyAsRegularFilesOfTheirOwn) {
     ASSERT_TRUE(WriteWorkFile(file, "+2", WorkFileMode::Append));
     ASSERT_TRUE(WriteWorkFile(file, "+3", WorkFileMode::AppendAndSync));
     EXPECT_EQ(test::ReadFile(file), "first+2+3");
-    ASSERT_TRUE(WriteWorkFile(file, "new", WorkFileMode::Replace));
-    EXPECT_EQ(test::ReadFile(file), "new");
+    // Replace writes over the old bytes and cuts the file to the new length.
+    for (const char* bytes : {"new", "a longer text", ""}) {
+        ASSERT_TRUE(WriteWorkFile(file, bytes, WorkFileMode::Replace));
+        EXPECT_EQ(test::ReadFile(file), bytes);
+    }
     ASSERT_TRUE(WriteWorkFile(dir / "log.txt", "line\n", WorkFileMode::AppendAndSync));
     EXPECT_EQ(test::ReadFile(dir / "log.txt"), "line\n");
 
