@@ -104,11 +104,12 @@ void BM_VtImagesInMemory(benchmark::State& state) {
         settings.ImageBuffer.assign(settings.gRomSize, 0xFF);
         settings.SegmentImage128.assign(kSegmentImage128Size, 0xFF);
         ProgramRecords records;
-        records.lines = SplitLines(program);
+        const std::vector<std::string_view> lines = SplitLines(program);
         SegmentBuilder segments(SegmentBuilder::Form::Vt, settings.SegmentImage128,
                                 kSegmentImage128Size);
-        for (std::size_t i = 0; records.lines[i] != kEndRecord; ++i) {
-            const H16Record record = ParseRecord(records.lines[i], i + 1);
+        for (std::size_t i = 0; lines[i] != kEndRecord; ++i) {
+            const H16Record record = ParseRecord(lines[i], i + 1);
+            records.Add(record);
             records.plainSize += record.count + 6u;
             std::copy_n(record.data.begin(), record.count,
                         settings.ImageBuffer.begin() + record.address);

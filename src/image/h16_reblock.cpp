@@ -1,6 +1,7 @@
 #include "image/h16_reblock.h"
 
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "common/cformat.h"
@@ -152,7 +153,7 @@ std::filesystem::path ReblockCopyPath(const std::filesystem::path& userFolder,
 ReblockResult Reblock(const std::string& source, const std::filesystem::path& userFolder,
                       const LocalTime& now, bool enciphered, const BadRecordQuestion& goOn) {
     std::string text;
-    if (!ReadRegularFile(source, text)) return {ReblockStatus::Unreadable, {}};
+    if (!ReadRegularFile(source, text)) return {ReblockStatus::Unreadable, {}, {}};
     const std::filesystem::path copy = ReblockCopyPath(userFolder, now);
     // The copy is created before the records are read, so a file that fails half-way still
     // leaves the records before the fault in it.
@@ -163,14 +164,14 @@ ReblockResult Reblock(const std::string& source, const std::filesystem::path& us
         if (enciphered)
             CopyEnciphered(lines, out);
         else if (!MergeRecords(lines, out, RecordForm::Plain, goOn))
-            return {ReblockStatus::Stopped, {}};  // nothing of a file the operator refused
+            return {ReblockStatus::Stopped, {}, {}};  // nothing of a file the operator refused
     } catch (const RecordError&) {
         WriteOrThrow(copy, out);
         throw;
     }
     out += kEndRecord;
     WriteOrThrow(copy, out);
-    return {ReblockStatus::Written, copy};
+    return {ReblockStatus::Written, copy, std::move(out)};
 }
 
 std::filesystem::path WriteUserDataOnlyProgram(const std::filesystem::path& userFolder) {

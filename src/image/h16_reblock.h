@@ -30,6 +30,7 @@ enum class ReblockStatus {
 struct ReblockResult {
     ReblockStatus status = ReblockStatus::Unreadable;
     std::filesystem::path copy;  // when Written
+    std::string text;            // what the copy holds, when Written
 };
 
 // Writes the re-blocked copy of `source`.  Every record of a plain file is classified: start

@@ -158,6 +158,12 @@ void ParseCountAndAddress(std::string_view line, std::size_t lineNumber, std::ui
 
 H16Record ParseRecord(std::string_view line, std::size_t lineNumber, bool enciphered) {
     H16Record record;
+    ParseRecordInto(line, lineNumber, enciphered, record);
+    return record;
+}
+
+void ParseRecordInto(std::string_view line, std::size_t lineNumber, bool enciphered,
+                     H16Record& record) {
     ParseCountAndAddress(line, lineNumber, record.count, record.address);
     const std::size_t dataBytes =
         enciphered ? std::max<std::size_t>(record.count, 16) : record.count;
@@ -165,7 +171,6 @@ H16Record ParseRecord(std::string_view line, std::size_t lineNumber, bool enciph
     record.type = HexByte(line.substr(7, 2));
     DecodeHex(line.data() + 9, dataBytes, record.data.data());
     record.checksum = HexByte(line.substr(line.size() - 2));
-    return record;
 }
 
 void DecodeHex(const char* digits, std::size_t count, std::uint8_t* out) {

@@ -69,6 +69,9 @@ void ParseCountAndAddress(std::string_view line, std::size_t lineNumber, std::ui
 // data holds the whole block, of which the first `count` bytes stand for the program.  Throws
 // RecordError when the line is shorter than its fields.
 H16Record ParseRecord(std::string_view line, std::size_t lineNumber, bool enciphered = false);
+// The same into a record kept by the caller, for loops over many records.
+void ParseRecordInto(std::string_view line, std::size_t lineNumber, bool enciphered,
+                     H16Record& record);
 
 // count bytes from 2 x count hex digits; a non-digit reads as 255 like HexDigit.
 void DecodeHex(const char* digits, std::size_t count, std::uint8_t* out);

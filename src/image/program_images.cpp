@@ -108,9 +108,8 @@ class ImageBuild {
   private:
     // Program image and segment image from the records, then the user data.
     void BuildImages(bool kr35xx, bool vt) {
-        records_.lines = SplitLines(job_.copy);
+        lines_ = SplitLines(job_.copy);
         records_.enciphered = job_.enciphered;
-        records_.first = job_.checksumLine ? 1 : 0;
 
         std::optional<SegmentBuilder> segments;
         if (kr35xx)
@@ -155,13 +154,18 @@ class ImageBuild {
         const std::int64_t windowStart = 0x10000 - static_cast<std::int64_t>(s_.gRomSize);
         const bool skipsRollingArea = SkipsRollingArea(s_.gDeviceType);
         const bool piecewise = job_.vtForm == VtRecordForm::E16FromH16;
-        for (std::size_t i = records_.first; result_.ok; ++i) {
-            if (i >= records_.lines.size())
+        records_.records.reserve(lines_.size());
+        records_.bytes.reserve(job_.copy.size() / 2);
+        for (std::size_t i = job_.checksumLine ? 1 : 0; result_.ok; ++i) {
+            if (i >= lines_.size())
                 throw RecordError(
                     "The program file has no end record :00000001FF !! \r\nPlease check h16.");
-            const std::string_view line = records_.lines[i];
+            const std::string_view line = lines_[i];
             if (line == kEndRecord) return true;
-            const H16Record record = ParseRecord(line, i + 1, records_.enciphered);
+            // Each record is decoded here, once; the record images read the decoded copy.
+            ParseRecordInto(line, i + 1, records_.enciphered, record_);
+            const H16Record& record = record_;
+            records_.Add(record);
             const std::uint32_t a = record.address;
             const std::uint32_t n = record.count;
             records_.plainSize += n + 6;
@@ -233,7 +237,9 @@ class ImageBuild {
     const ProgramImageJob& job_;
     const std::function<void(const std::string&)>& refuse_;
     ProgramImageResult result_;
+    std::vector<std::string_view> lines_;
     ProgramRecords records_;
+    H16Record record_;  // the record being stored
 };
 
 }  // namespace

@@ -121,12 +121,8 @@ class ProgramLoad {
         }
         main_.ProgramCopyPath = copy.copy.string();
 
-        std::string copyText;
-        if (main_.ProgramCopyPath.empty() || !ReadRegularFile(main_.ProgramCopyPath, copyText)) {
-            op_.ShowMessage(texts::kFileNotExit);
-        } else if (!BuildImages(copyText)) {
-            return;
-        }
+        // The images are built from the copy's text as written, not read back from User.
+        if (!BuildImages(copy.text)) return;
         Finish();
     }
 

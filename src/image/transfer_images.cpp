@@ -38,8 +38,13 @@ class Appender {
         if (position_ >= buffer_.size()) throw ImageError(kNoRoom);
         buffer_[position_++] = b;
     }
+    // What fits is stored before a record that does not fit is refused.
     void Put(const std::uint8_t* data, std::size_t size) {
-        for (std::size_t i = 0; i < size; ++i) Put(data[i]);
+        const std::size_t room = buffer_.size() - position_;
+        const std::size_t stored = size < room ? size : room;
+        if (stored) std::memcpy(buffer_.data() + position_, data, stored);
+        position_ += stored;
+        if (stored < size) throw ImageError(kNoRoom);
     }
     void Header(std::uint8_t count, std::uint32_t address, std::uint8_t type) {
         const std::uint8_t header[] = {0x3A, count, static_cast<std::uint8_t>(address >> 8),
@@ -227,6 +232,12 @@ void AddCompressedUserData(SegmentBuilder& segments, SessionSettings& settings,
     settings.SegmentTableLength = segments.TableLength();
 }
 
+void ProgramRecords::Add(const H16Record& record) {
+    const std::size_t size = enciphered && record.count < 16 ? 16 : record.count;
+    records.push_back({record.address, record.count, record.type, record.checksum, bytes.size()});
+    bytes.insert(bytes.end(), record.data.begin(), record.data.begin() + size);
+}
+
 RecordImageResult BuildPasswordRecordImage(SessionSettings& settings,
                                            const ProgramRecords& records) {
     settings.gHexSize = records.plainSize + 6;
@@ -237,10 +248,8 @@ RecordImageResult BuildPasswordRecordImage(SessionSettings& settings,
     std::uint8_t* block = settings.ParamBlock.data() + 6;
 
     Appender out(settings.HexImage);
-    for (std::size_t i = records.first; i < records.lines.size(); ++i) {
-        const std::string_view line = records.lines[i];
-        if (line == kEndRecord) break;
-        const H16Record record = ParseRecord(line, i + 1, records.enciphered);
+    for (const ProgramRecords::Record& record : records.records) {
+        const std::uint8_t* data = records.Data(record);
         const std::uint32_t a = record.address;
         if (NeedsRollingCodeGap(settings.gDeviceType) && a < 0x8010 &&
             settings.gRollingEnable == 1) {
@@ -255,7 +264,7 @@ RecordImageResult BuildPasswordRecordImage(SessionSettings& settings,
             collecting = true;
         }
         for (std::size_t j = 0; j < record.count; ++j) {
-            const std::uint8_t b = record.data[j];
+            const std::uint8_t b = data[j];
             out.Put(b);
             // The password length byte: the first byte of value 15 anywhere in the program.
             if (!lengthFound && b == 15) {
@@ -307,26 +316,24 @@ void BuildVtRecordImage(SessionSettings& settings, const ProgramRecords& records
     settings.HexImage.assign(size, 0xFF);
     Appender out(settings.HexImage);
 
-    for (std::size_t i = records.first; i < records.lines.size(); ++i) {
-        const std::string_view line = records.lines[i];
-        if (line == kEndRecord) break;
-        const H16Record record = ParseRecord(line, i + 1, records.enciphered);
+    for (const ProgramRecords::Record& record : records.records) {
+        const std::uint8_t* data = records.Data(record);
         switch (form) {
             case VtRecordForm::Plain:
                 out.Header(record.count, record.address, record.type);
-                out.Put(record.data.data(), record.count);
+                out.Put(data, record.count);
                 out.Put(record.checksum);
                 break;
             case VtRecordForm::E16File:
                 // Enciphered already: the block and the trailer as they stand.
                 out.Header(record.count, record.address, record.type);
-                out.Put(record.data.data(), 16);
+                out.Put(data, 16);
                 out.Put(record.checksum);
                 break;
             case VtRecordForm::E16FromH16:
                 for (const RecordPiece& piece :
                      RecordPieces(static_cast<std::uint16_t>(record.address), record.type,
-                                  record.data.data(), record.count)) {
+                                  data, record.count)) {
                     const EncipheredRecord enciphered =
                         EncipherRecord(settings.CipherKey, piece.count, piece.data, piece.checksum);
                     out.Header(piece.count, piece.address, record.type);

@@ -72,13 +72,25 @@ std::uint32_t AddVtUserDataLines(SegmentBuilder& segments, SessionSettings& sett
 void AddCompressedUserData(SegmentBuilder& segments, SessionSettings& settings,
                            const std::vector<std::uint8_t>& userData);
 
-// The records of the re-blocked copy, read again for the record images.
+// The records of the re-blocked copy, decoded once by the image build and read from here by
+// the record images.
 struct ProgramRecords {
-    std::vector<std::string_view> lines;
-    std::size_t first = 0;        // 1 when the first line is an e16 checksum line
-    bool enciphered = false;      // e16 file: each record carries a whole cipher block
-    std::uint32_t plainSize = 0;  // sum of count + 6 over the records
-    std::uint32_t e16Size = 0;    // 22 bytes per enciphered record
+    struct Record {
+        std::uint32_t address = 0;
+        std::uint8_t count = 0;
+        std::uint8_t type = 0;
+        std::uint8_t checksum = 0;
+        std::size_t offset = 0;  // of the record's data in `bytes`
+    };
+    std::vector<Record> records;     // in file order, without the end record
+    std::vector<std::uint8_t> bytes;  // every record's data (a whole cipher block for e16)
+    bool enciphered = false;          // e16 file: each record carries a whole cipher block
+    std::uint32_t plainSize = 0;      // sum of count + 6 over the records
+    std::uint32_t e16Size = 0;        // 22 bytes per enciphered record
+
+    // Keeps a record: its count bytes of data, or its whole 16-byte block when enciphered.
+    void Add(const H16Record& record);
+    const std::uint8_t* Data(const Record& record) const { return bytes.data() + record.offset; }
 };
 
 enum class RecordImageResult {
