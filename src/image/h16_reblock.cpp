@@ -98,50 +98,80 @@ unsigned DataSum(std::string_view line, std::uint8_t count, std::uint32_t addres
     return sum;
 }
 
+// Appends size characters in pieces of a fixed length: a copy of a length known only at run
+// time becomes a string instruction whose start-up costs more than copying one record's data,
+// and the merge copies the data of every record.
+void AppendChars(std::string& out, const char* chars, std::size_t size) {
+    std::size_t i = 0;
+    for (; i + 16 <= size; i += 16) out.append(chars + i, 16);
+    for (; i < size; ++i) out.push_back(chars[i]);
+}
+
 }  // namespace
 
 bool MergeRecords(const std::vector<std::string_view>& lines, std::string& out, RecordForm form,
                   const BadRecordQuestion& goOn) {
-    RecordCursor records(lines, form, goOn);
-    if (!records.Next()) return false;
-    std::string_view line = records.Line();
-    std::uint8_t count = 0;
-    std::uint32_t address = 0;
-    ParseCountAndAddress(line, records.Number(), count, address);
-
-    std::string merged;  // data characters of the record being merged, as they stood
-    std::size_t mergedCount = 0;
-    std::uint32_t expected = 0;
-    std::string_view start;  // address characters of the first merged line
-    unsigned byteSum = 0;
-    while (line != kEndRecord) {
-        if (mergedCount == 0 || address != expected) start = line.substr(3, 4);
-        merged += line.substr(9, 2u * count);
-        byteSum += DataSum(line, count, address, records.Sound());
-        mergedCount += count;
-        expected = address + count;
-
+    // The merged record is written straight into `out`: its header with the count still open,
+    // then the data characters of each line as they stood; the count and the checksum are
+    // filled in when the record closes.  A merge that stops takes back the open record, so
+    // that `out` holds only whole records.
+    const std::size_t kept = out.size();
+    std::size_t open = std::string::npos;  // where the open record's header starts
+    try {
+        RecordCursor records(lines, form, goOn);
         if (!records.Next()) return false;
-        line = records.Line();
+        std::string_view line = records.Line();
+        std::uint8_t count = 0;
+        std::uint32_t address = 0;
         ParseCountAndAddress(line, records.Number(), count, address);
-        if (mergedCount != kMergedLimit && address == expected &&
-            mergedCount + count <= kMergedLimit)
-            continue;
 
-        const unsigned sum = HexByte(start.substr(0, 2)) + HexByte(start.substr(2, 2)) +
-                             static_cast<unsigned>(mergedCount) + byteSum;
-        out += ':';
-        AppendHexByte(out, static_cast<std::uint8_t>(mergedCount));
-        out += start;
-        out += "00";
-        out += merged;
-        AppendHexByte(out, static_cast<std::uint8_t>(0x100 - (sum & 0xFF)));
-        out += "\r\n";
-        merged.clear();
-        mergedCount = 0;
-        byteSum = 0;
+        std::size_t mergedCount = 0;
+        std::uint32_t expected = 0;
+        unsigned byteSum = 0;
+        while (line != kEndRecord) {
+            if (open == std::string::npos) {
+                open = out.size();
+                out += ":00";
+                out.append(line.data() + 3, 4);
+                out += "00";
+            } else if (mergedCount == 0 || address != expected) {
+                // Only records without data came before: the record starts here.
+                out.replace(open + 3, 4, line.data() + 3, 4);
+            }
+            AppendChars(out, line.data() + 9, 2u * count);
+            byteSum += DataSum(line, count, address, records.Sound());
+            mergedCount += count;
+            expected = address + count;
+
+            if (!records.Next()) {
+                out.resize(open);
+                return false;
+            }
+            line = records.Line();
+            ParseCountAndAddress(line, records.Number(), count, address);
+            if (mergedCount != kMergedLimit && address == expected &&
+                mergedCount + count <= kMergedLimit)
+                continue;
+
+            const std::string_view start(out.data() + open + 3, 4);
+            const unsigned sum = HexByte(start.substr(0, 2)) + HexByte(start.substr(2, 2)) +
+                                 static_cast<unsigned>(mergedCount) + byteSum;
+            static constexpr char kDigits[] = "0123456789ABCDEF";
+            out[open + 1] = kDigits[(mergedCount >> 4) & 0x0F];
+            out[open + 2] = kDigits[mergedCount & 0x0F];
+            AppendHexByte(out, static_cast<std::uint8_t>(0x100 - (sum & 0xFF)));
+            out += "\r\n";
+            open = std::string::npos;
+            mergedCount = 0;
+            byteSum = 0;
+        }
+        // Records without data just before the end record are not written.
+        if (open != std::string::npos) out.resize(open);
+        return true;
+    } catch (...) {
+        if (open != std::string::npos && open >= kept) out.resize(open);
+        throw;
     }
-    return true;
 }
 
 std::filesystem::path ReblockCopyPath(const std::filesystem::path& userFolder,

@@ -9,19 +9,7 @@ namespace tav {
 
 namespace {
 
-// Digit values by character, 255 for a non-digit, as HexDigit gives them; the record loop
-// reads every data digit, so it looks them up rather than branching.
-constexpr std::array<std::uint8_t, 256> MakeDigitTable() {
-    std::array<std::uint8_t, 256> table{};
-    for (int c = 0; c < 256; ++c) {
-        table[c] = 255;
-        if (c >= '0' && c <= '9') table[c] = static_cast<std::uint8_t>(c - '0');
-        if (c >= 'A' && c <= 'F') table[c] = static_cast<std::uint8_t>(c - 'A' + 10);
-        if (c >= 'a' && c <= 'f') table[c] = static_cast<std::uint8_t>(c - 'a' + 10);
-    }
-    return table;
-}
-constexpr auto kDigits = MakeDigitTable();
+constexpr const auto& kDigits = hex_detail::kDigitValues;
 
 [[noreturn]] void ThrowShort(std::size_t lineNumber) {
     throw RecordError(

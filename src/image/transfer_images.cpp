@@ -332,8 +332,8 @@ void BuildVtRecordImage(SessionSettings& settings, const ProgramRecords& records
                 break;
             case VtRecordForm::E16FromH16:
                 for (const RecordPiece& piece :
-                     RecordPieces(static_cast<std::uint16_t>(record.address), record.type,
-                                  data, record.count)) {
+                     RecordPieces(static_cast<std::uint16_t>(record.address), record.type, data,
+                                  record.count)) {
                     const EncipheredRecord enciphered =
                         EncipherRecord(settings.CipherKey, piece.count, piece.data, piece.checksum);
                     out.Header(piece.count, piece.address, record.type);
