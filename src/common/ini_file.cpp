@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 
 #include "common/file_io.h"
 
@@ -212,12 +211,8 @@ std::string IniDocument::Text() const {
 }
 
 bool IniDocument::Save(const std::filesystem::path& path) const {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    const std::string text = Text();
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    return static_cast<bool>(out);
+    // Through a temporary file: a save that fails leaves the earlier file as it was.
+    return WriteFileAtomically(path, Text());
 }
 
 bool WriteProfileString(const std::filesystem::path& file, std::string_view section,

@@ -2,7 +2,6 @@
 // of the configuration dialog.
 #include "config/cfg_file.h"
 
-#include <fstream>
 
 #include "app/main_dlg.h"
 #include "app/session_settings.h"
@@ -72,7 +71,6 @@ void CType::OnSaveCfg() {
     const std::optional<std::string> path = op.ChooseFile(CfgDialog(false));
     if (!path) return;
     cfgPath_ = *path;
-    { std::ofstream create(*path, std::ios::binary | std::ios::trunc); }
 
     // Brings the derived values up to date; its refusals are shown, the file is written anyway.
     s_.SilentTypeCheck = 1;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include "app/control_ids.h"
 #include "app/texts.h"
@@ -167,6 +170,28 @@ TEST_F(CfgFileTest, UnwritableFileIsReported) {
     Save(dlg, dir / "no-such-folder" / "x.cfg");
     EXPECT_FALSE(dlg.CfgWritten());
     EXPECT_EQ(op.messages.back(), "Can not write the CFG file !!");
+}
+
+// Guards a fault: the chosen file was emptied before the new content was written, so a save
+// that failed on a full disk lost the operator's earlier CFG.  A file-size limit stands in for
+// the full disk.
+TEST_F(CfgFileTest, AFailedSaveKeepsTheEarlierFile) {
+    test::WriteFile(dir / "kept.cfg", ExampleFile());
+    CType dlg(main);
+    dlg.Open();
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 16;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    Save(dlg, dir / "kept.cfg");
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(dlg.CfgWritten());
+    EXPECT_EQ(op.messages.back(), "Can not write the CFG file !!");
+    EXPECT_EQ(test::ReadFile(dir / "kept.cfg"), ExampleFile());
 }
 
 // Guards a fault: a folder or a FIFO chosen as CFG file was read as an empty file (or hung).
