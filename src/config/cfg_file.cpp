@@ -2,7 +2,6 @@
 // of the configuration dialog.
 #include "config/cfg_file.h"
 
-
 #include "app/main_dlg.h"
 #include "app/session_settings.h"
 #include "app/texts.h"
