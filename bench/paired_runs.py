@@ -127,15 +127,22 @@ def cli_table(args, work):
 def load_table(args, objcopy_cpu):
     """The in-process Load (Google Benchmark) against objcopy's whole run on the same size."""
     out = subprocess.run([args.load_bench, "--benchmark_format=json",
-                          "--benchmark_filter=BM_LoadKr35xx32KiB|BM_LoadVt64KiB"],
+                          "--benchmark_filter=BM_LoadKr35xx32KiB$|BM_LoadVt64KiB$|BM_LoadVtBySize"],
                          check=True, capture_output=True, text=True).stdout
     print("In-process Load (re-blocking, images, checksums, User files), CPU per load")
+    scales = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+    by_size = []
     for bench in json.loads(out)["benchmarks"]:
+        cpu = bench["cpu_time"] * scales[bench["time_unit"]]
+        if bench["name"].startswith("BM_LoadVtBySize/"):
+            by_size.append((int(bench["name"].split("/")[1]) // 1024, cpu))
+            continue
         label = "32 KiB" if "32KiB" in bench["name"] else "64 KiB"
-        scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[bench["time_unit"]]
-        cpu = bench["cpu_time"] * scale
         print("    %s: %.3f ms, %.2fx objcopy's whole run (CPU)" %
               (label, cpu * 1e3, cpu / objcopy_cpu[label]))
+    if by_size:
+        print("    VT8372 by program size: " + ", ".join(
+            "%d KiB %.3f ms" % (kib, cpu * 1e3) for kib, cpu in by_size))
 
 
 def start_display():

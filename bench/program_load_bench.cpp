@@ -43,14 +43,15 @@ enum class Checked {
 };
 
 void RunLoad(benchmark::State& state, std::uint8_t type, const char* model, std::uint32_t romSize,
-             Checked checked = Checked::All) {
+             Checked checked = Checked::All, std::uint32_t programBytes = 0) {
+    if (programBytes == 0) programBytes = romSize;
     const auto folder =
         std::filesystem::temp_directory_path() /
         Format("tav_load_bench_%d_%d", static_cast<int>(type), static_cast<int>(checked));
     std::filesystem::create_directories(folder / "User");
     bench::BenchOperator op;
     op.program = (folder / "prog.h16").string();
-    std::string program = Program(romSize);
+    std::string program = Program(programBytes);
     if (checked == Checked::FirstOnly) program[program.find('\r') - 1] ^= 1;  // its checksum
     std::ofstream(op.program, std::ios::binary) << program;
 
@@ -71,7 +72,7 @@ void RunLoad(benchmark::State& state, std::uint8_t type, const char* model, std:
     const int questionsPerLoad = checked == Checked::FirstOnly ? 1 : 0;
     if (op.questions != questionsPerLoad * static_cast<int>(state.iterations()))
         state.SkipWithError("the damaged record was not asked about once per load");
-    state.counters["records"] = romSize / 16.0;
+    state.counters["records"] = programBytes / 16.0;
     std::filesystem::remove_all(folder);
 }
 
@@ -83,6 +84,10 @@ void BM_LoadKr35xx32KiBUnchecked(benchmark::State& state) {
 }
 void BM_LoadVt64KiB(benchmark::State& state) {
     RunLoad(state, 27, "VT8372", 0x10000);
+}
+// The same chip with programs of state.range(0) bytes: the cost grows with the program.
+void BM_LoadVtBySize(benchmark::State& state) {
+    RunLoad(state, 27, "VT8372", 0x10000, Checked::All, static_cast<std::uint32_t>(state.range(0)));
 }
 void BM_LoadVt64KiBUnchecked(benchmark::State& state) {
     RunLoad(state, 27, "VT8372", 0x10000, Checked::FirstOnly);
@@ -127,6 +132,12 @@ BENCHMARK(BM_LoadKr35xx32KiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadKr35xx32KiBUnchecked)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadVt64KiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadVt64KiBUnchecked)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadVtBySize)
+    ->Arg(0x2000)
+    ->Arg(0x4000)
+    ->Arg(0x8000)
+    ->Arg(0x10000)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadRecordImage32KiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_VtImagesInMemory)->Unit(benchmark::kMicrosecond);
 
