@@ -129,6 +129,13 @@ bool MergeRecords(const std::vector<std::string_view>& lines, std::string& out, 
         std::uint32_t expected = 0;
         unsigned byteSum = 0;
         while (line != kEndRecord) {
+            // Every form but the enciphered one has had its length checked against its
+            // count; an enciphered line is checked here before its fields are copied.
+            if (line.size() < 9 + 2u * count)
+                throw RecordError(Format(
+                    "Line %zu of the program file is not a complete record !! \r\nPlease check "
+                    "h16.",
+                    records.Number()));
             if (open == std::string::npos) {
                 open = out.size();
                 out += ":00";

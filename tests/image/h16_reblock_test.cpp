@@ -60,6 +60,16 @@ TEST_F(ReblockTest, CopiesFieldsAsTheyStood) {
         {"only the end record", ":00000001FF\r\n", ":00000001FF"},
         {"lines after the end are not read", ":00000001FF\r\ngarbage\r\n", ":00000001FF"},
         {"user data alone", ":01400000FFC0\r\n:00000001FF", ":01400000FFC0\r\n:00000001FF"},
+        // Records without data: one before a record at its address starts that record, one
+        // that ends a record adds nothing, and one alone stands as it is unless the end
+        // record's address 0000 continues it.
+        {"empty record, then data at its address",
+         ":00C0000040\r\n" + Rec(0xC000, {1}) + "\r\n:00000001FF",
+         Rec(0xC000, {1}) + "\r\n:00000001FF"},
+        {"empty record after data", Rec(0xC000, {1}) + "\r\n:00C001003F\r\n:00000001FF",
+         Rec(0xC000, {1}) + "\r\n:00000001FF"},
+        {"empty record alone", ":00C0000040\r\n:00000001FF", ":00C0000040\r\n:00000001FF"},
+        {"empty record at 0000 alone", ":0000000000\r\n:00000001FF", ":00000001FF"},
     };
     for (const auto& c : cases) EXPECT_EQ(Reblocked(c.input), c.copy) << c.name;
 }
@@ -149,6 +159,25 @@ TEST_F(ReblockTest, IncompleteFilesEndTheLoad) {
         } catch (const RecordError& e) {
             EXPECT_EQ(std::string(e.what()), c.message) << c.name;
         }
+    }
+}
+
+// The merge reads each line's fields only after its length is known to hold them, in every
+// form of record.
+TEST(MergeRecordsTest, ALineShorterThanItsCountIsRefusedInEveryForm) {
+    const std::vector<std::string_view> lines{":04C00000", ":00000001FF"};
+    for (const RecordForm form :
+         {RecordForm::Plain, RecordForm::AsItStands, RecordForm::Enciphered}) {
+        std::string out = "kept";
+        try {
+            MergeRecords(lines, out, form);
+            ADD_FAILURE() << static_cast<int>(form) << ": no error";
+        } catch (const RecordError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Line 1 of the program file is not a complete record !! \r\nPlease "
+                      "check h16.");
+        }
+        EXPECT_EQ(out, "kept");
     }
 }
 
