@@ -82,7 +82,7 @@ struct ProgramRecords {
         std::uint8_t checksum = 0;
         std::size_t offset = 0;  // of the record's data in `bytes`
     };
-    std::vector<Record> records;     // in file order, without the end record
+    std::vector<Record> records;      // in file order, without the end record
     std::vector<std::uint8_t> bytes;  // every record's data (a whole cipher block for e16)
     bool enciphered = false;          // e16 file: each record carries a whole cipher block
     std::uint32_t plainSize = 0;      // sum of count + 6 over the records
