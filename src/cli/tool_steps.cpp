@@ -97,7 +97,8 @@ bool FillTester(StepContext& c, WindowModel& dialog, const std::vector<std::stri
     }
     if (next < items.size()) return Fail(c, "too many tester items: " + items[next]);
     dialog.Click(kSend);
-    return true;
+    // The step succeeds only when the Writer took the request and accepted it.
+    return static_cast<CTester&>(dialog).LastSendOk();
 }
 
 // CONFIGURATION button (shown by a service code); the dialog filled, Send, Set Register.

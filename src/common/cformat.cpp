@@ -25,4 +25,21 @@ std::string Format(const char* format, ...) {
     return text;
 }
 
+std::string ShortText(std::string_view text, std::size_t limit) {
+    constexpr std::string_view kGap = "...";
+    if (text.size() <= limit) return std::string(text);
+    if (limit <= kGap.size()) return std::string(kGap.substr(0, limit));
+    const auto continuation = [&text](std::size_t i) {
+        return i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+    };
+    std::size_t head = (limit - kGap.size()) / 2;
+    std::size_t tail = text.size() - (limit - kGap.size() - head);
+    while (head > 0 && continuation(head)) --head;
+    while (continuation(tail)) ++tail;
+    std::string shown(text.substr(0, head));
+    shown += kGap;
+    shown += text.substr(tail);
+    return shown;
+}
+
 }  // namespace tav

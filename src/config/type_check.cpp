@@ -14,7 +14,6 @@
 #include "config/product_table.h"
 #include "config/security_dialog.h"
 #include "config/type_dialog.h"
-#include "common/file_io.h"
 
 namespace tav {
 
@@ -282,8 +281,10 @@ bool CType::RunCheck() {
 
     const auto on = [this](int bit) { return (s_.gTypeCfg & (1u << bit)) == 0; };
     if (vt && (on(0) || on(2) || on(3) || on(5))) {
+        // The dialog refused what was typed and was closed without OK: the options stay on
+        // without their keys, so the type is not confirmed and this dialog stays open.
         CSecurity security(main_, CSecurity::Placement::OverTypeDialog);
-        op.RunModal(security);
+        if (op.RunModal(security) != DialogResult::Ok) return false;
         SetChecked(kBlPassword, on(3));
         SetChecked(kOcdPassword, on(5));
         SetChecked(kProtect, s_.gTypeCfg != 0xFF && s_.gTypeCfg != 0x7F);

@@ -50,7 +50,7 @@ class ProgramLoad {
         } catch (const std::exception& e) {
             // A file that cannot be read to the end: the images in User are no longer those of
             // a complete program, so the program must be loaded again before a download.
-            op_.ShowMessage(e.what());
+            op_.ShowMessage(ShortText(e.what()));
             s_.StepState = 1;
         }
     }
@@ -104,8 +104,8 @@ class ProgramLoad {
         // A chosen file that cannot be read stops the load.  Going on with the previous
         // load's copy would report the old program as loaded under the new file's name.
         const auto askGoOn = [&](const std::string& fault) {
-            return op_.AskYesNoDefaultNo(
-                Format(texts::kBadRecordQuestion, path.c_str(), fault.c_str()));
+            return op_.AskYesNoDefaultNo(Format(texts::kBadRecordQuestion, ShortText(path).c_str(),
+                                                ShortText(fault).c_str()));
         };
         const ReblockResult copy =
             Reblock(path, main_.UserPath(), main_.Time().Now(), e16File_, askGoOn);

@@ -123,14 +123,14 @@ void CMainDlg::OnConvert() {
     }
     const ConvertOutcome outcome = ConvertReport(content);
     if (!outcome.files) {
-        Op().ShowMessage(outcome.error);
+        Op().ShowMessage(ShortText(outcome.error));
         return;
     }
     std::string error;
     const std::string info(outcome.files->info.begin(), outcome.files->info.end());
     if (!WriteFileAtomically(ConvertedH16Path(*chosen), outcome.files->h16, &error) ||
         !WriteFileAtomically(ConvertedInfoPath(*chosen), info, &error))
-        Op().ShowMessage(error);
+        Op().ShowMessage(ShortText(error));
 }
 
 }  // namespace tav

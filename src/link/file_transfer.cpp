@@ -72,7 +72,14 @@ bool CMainDlg::TxBoard(bool* configAccepted) {
     std::ifstream file;
     if (name) file.open(UserPath() / *name, std::ios::binary);
     if (!file.is_open()) {
-        Op().ShowMessage(Format(link::texts::kFailedOpeningFile, ProgramPath.c_str()));
+        // The image the load builds for this type is what is missing (no program loaded
+        // yet, or a type that has none), not the program file.
+        const std::string missing =
+            name ? *name
+            : settings_.gDeviceType == 255
+                ? "no IC type assigned"
+                : "no transfer image for " + ShortText(settings_.ProductName);
+        Op().ShowMessage(Format(link::texts::kFailedOpeningFile, missing.c_str()));
         return false;
     }
     // A password block that cannot fit the configuration message would reach the Writer cut
@@ -148,7 +155,7 @@ bool CMainDlg::RxBoard() {
     const std::string received = file.str();
     std::string error;
     if (!WriteWorkFile(path, received, WorkFileMode::Replace, &error)) {
-        Op().ShowMessage(error);
+        Op().ShowMessage(ShortText(error));
         return false;
     }
     if (received.empty())

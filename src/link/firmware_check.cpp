@@ -28,10 +28,10 @@ std::uint16_t CMainDlg::CheckFirmware() {
     {
         link::WriterOperation op(*this);
         if (!op.Opened()) {
-            // A Writer reserved by another program has been reported as such; its firmware
-            // is not at fault.
+            // A Writer that cannot be opened, or is reserved by another program (reported
+            // as such), says nothing of its firmware.
             if (op.Outcome() != link::OpenOutcome::InUse)
-                AddMessageLine(link::texts::kIncompatible);
+                AddMessageLine(link::texts::kOpenUsbFailed);
             return kNoAnswer;
         }
         const link::Exchange x = op.Run(link::cmd::FirmwareVersion{});

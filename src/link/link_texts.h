@@ -4,6 +4,8 @@ namespace tav::link::texts {
 
 // Opening the Writer.
 inline constexpr char kOpenFailure[] = "Target device failure while opening Tav Writer.";
+// The Writer is listed but cannot be opened.
+inline constexpr char kOpenUsbFailed[] = "!!! Open USB connection failed. ";
 inline constexpr char kDisconnected[] = "open Tav Writer Error, dis-connected ! ";
 inline constexpr char kConnected[] = "Tav Writer Connected.";
 inline constexpr char kUnplugged[] = "Tav Writer Dis-connected";

@@ -96,11 +96,11 @@ bool LaunchFirmwareUpdater(const std::filesystem::path& baseFolder, Operator& op
     const std::filesystem::path program = UpdaterProgramPath(baseFolder);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(program, ec)) {
-        op.ShowMessage(option_texts::kUpdaterMissing + program.string());
+        op.ShowMessage(option_texts::kUpdaterMissing + ShortText(program.string()));
         return false;
     }
     if (!op.Launch(program.string())) {
-        op.ShowMessage(option_texts::kUpdaterNotStarted + program.string());
+        op.ShowMessage(option_texts::kUpdaterNotStarted + ShortText(program.string()));
         return false;
     }
     return true;

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "common/cformat.h"
+#include "link/commands.h"
 
 namespace tav {
 
@@ -145,6 +146,11 @@ std::string_view ResultCodeName(std::uint8_t deviceType, std::uint8_t code) {
 std::string ProcessFailText(std::uint8_t deviceType, std::uint8_t code) {
     const std::string name(ResultCodeName(deviceType, code));
     return Format("Process Fail, ErrCode=0x%.2x, %s  !!!", code, name.c_str());
+}
+
+std::string ProcessFailText(std::uint8_t deviceType, std::uint8_t replyCode, std::uint8_t code) {
+    if (replyCode == link::cmd::Auto::kReplyCode) return ProcessFailText(deviceType, code);
+    return Format("Process Fail, ErrCode=0x%.2x, Wrong Reply Code 0x%.2X  !!!", code, replyCode);
 }
 
 }  // namespace tav

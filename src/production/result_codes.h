@@ -22,5 +22,8 @@ std::string_view ResultCodeName(std::uint8_t deviceType, std::uint8_t code);
 
 // "Process Fail, ErrCode=0x.., NAME  !!!", the text shown for a failed piece.
 std::string ProcessFailText(std::uint8_t deviceType, std::uint8_t code);
+// The same for a whole reply: one whose first byte is not the process reply code is no
+// result at all, and its code names nothing ("NO_ERR" would read as a pass).
+std::string ProcessFailText(std::uint8_t deviceType, std::uint8_t replyCode, std::uint8_t code);
 
 }  // namespace tav

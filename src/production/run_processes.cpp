@@ -90,7 +90,7 @@ void CMainDlg::RunProcesses() {
                     break;
                 case link::ExchangeStatus::Refused:
                     code = x.reply[1];
-                    boxes.push_back(ProcessFailText(s.gDeviceType, code));
+                    boxes.push_back(ProcessFailText(s.gDeviceType, x.reply[0], code));
                     lines.push_back(boxes.back());
                     rollEnd = code == kResultRollEnd;
                     pass = false;

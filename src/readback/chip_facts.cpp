@@ -153,7 +153,9 @@ void DecodeKr35xx(const SessionSettings& s, const Chip& chip, Builder& b) {
 
     const std::uint8_t o = chip.Option();
     const std::uint32_t blankSum = small ? kBlankSum8K : wide ? kBlankSum32K : kBlankSum16K;
-    const bool blank = chip.Weighted() == blankSum && (!wide || chip.AllBlank());
+    // A protected chip reads back as 0x00 throughout, whose weighted sum is the blank sum
+    // too: it is judged first.
+    const bool blank = !chip.AllZero() && chip.Weighted() == blankSum && (!wide || chip.AllBlank());
     b.Add("Product", product);
     if (blank) {
         b.Rolling(0xFFFFFFFF);

@@ -181,7 +181,7 @@ void CReadDlg::Save() {
                                                     ReadUserFile(readback::texts::kInfoFile));
     std::string error;
     if (!WriteFileAtomically(*path, report, &error)) {
-        op_.ShowMessage(error);
+        op_.ShowMessage(ShortText(error));
         return;
     }
     savedReport_ = *path;

@@ -111,7 +111,9 @@ bool ReadCode(CMainDlg& main, link::WriterOperation& op) {
         s.ProtectionState = 0;
         s.FlashStatus = tools::CheckFlashStatus(main, op);
         RemoveFile(codePath);
-        tools::ReadChecksum(main, op);
+        // The report of a protected chip shows the checksum the Writer reports: without it
+        // the read has nothing to show.
+        if (!tools::ReadChecksum(main, op)) return false;
         if (s.FlashStatus == kStatusAllZero) return WriteUniformCode(main, op, 0x00);
         if (s.FlashStatus == kStatusAllBlank) return WriteUniformCode(main, op, 0xFF);
     } else {
@@ -163,6 +165,41 @@ const char* FailureText(const SessionSettings& s) {
     return texts::kDownloadCorrectInfo;
 }
 
+enum class CodeRead { Ok, Failed, NotOpened };
+
+// Read OTP after its confirmation.  A Writer that cannot be opened is told as such, not as
+// a chip that failed its checks.
+CodeRead ReadConfirmedCode(CMainDlg& main) {
+    SessionSettings& s = main.Settings();
+    s.ReadBackActive = 1;
+    ShowPicture(main, texts::kBusyPicture);
+
+    CodeRead result = CodeRead::Failed;
+    link::OpenOutcome opened = link::OpenOutcome::OpenFailed;
+    const bool checked = tools::TestModeCheck(main, &opened);
+    {
+        WaitCursor wait(main.Op());
+        if (opened != link::OpenOutcome::Opened) {
+            // Nothing selected and a Writer in use have been told already.
+            if (opened == link::OpenOutcome::OpenFailed)
+                main.AddMessageLine(link::texts::kOpenUsbFailed);
+            result = CodeRead::NotOpened;
+        } else if (checked) {
+            link::WriterOperation op(main);
+            if (!op.Opened()) {
+                if (op.Outcome() == link::OpenOutcome::OpenFailed)
+                    main.AddMessageLine(link::texts::kOpenUsbFailed);
+                result = CodeRead::NotOpened;
+            } else if (ReadCode(main, op)) {
+                result = CodeRead::Ok;
+            }
+        }  // the Writer is closed here, whatever happened
+        s.ReadBackActive = 0;
+    }
+    ShowPicture(main, result == CodeRead::Ok ? texts::kPassPicture : texts::kFailPicture);
+    return result;
+}
+
 }  // namespace
 
 bool ReadOtp(CMainDlg& main) {
@@ -171,25 +208,7 @@ bool ReadOtp(CMainDlg& main) {
     s.ReadDone = 0;
     if (!main.Op().AskOkCancel(texts::kDownloadCorrectInfo)) return false;
     s.ReadDone = 1;
-    s.ReadBackActive = 1;
-    ShowPicture(main, texts::kBusyPicture);
-
-    bool ok = tools::TestModeCheck(main);
-    {
-        WaitCursor wait(main.Op());
-        if (ok) {
-            link::WriterOperation op(main);
-            if (!op.Opened()) {
-                main.AddMessageLine(texts::kOpenUsbFailed);
-                ok = false;
-            } else {
-                ok = ReadCode(main, op);
-            }
-        }  // the Writer is closed here, whatever happened
-        s.ReadBackActive = 0;
-    }
-    ShowPicture(main, ok ? texts::kPassPicture : texts::kFailPicture);
-    return ok;
+    return ReadConfirmedCode(main) == CodeRead::Ok;
 }
 
 bool ReadInfo(CMainDlg& main) {
@@ -198,7 +217,7 @@ bool ReadInfo(CMainDlg& main) {
     WaitCursor wait(main.Op());
     link::WriterOperation op(main);
     if (!op.Opened()) {
-        main.AddMessageLine(texts::kOpenUsbFailed);
+        main.AddMessageLine(link::texts::kOpenUsbFailed);
         return false;
     }
     if (!WriteUserFile(main, texts::kInfoFile, {})) return false;
@@ -224,17 +243,21 @@ bool ReadIc(CMainDlg& main) {
     }
     // A read that broke off has told the operator why; what it left is not shown as the
     // chip, and no info block is read to go with it.
-    const bool codeOk = ReadOtp(main);
+    s.ReadDone = 0;
+    if (!main.Op().AskOkCancel(texts::kDownloadCorrectInfo)) return false;  // cancelled
+    s.ReadDone = 1;
+    const CodeRead code = ReadConfirmedCode(main);
+    const bool codeOk = code == CodeRead::Ok;
     bool infoOk = true;
     if (codeOk && s.LastCommandOk && !s.IsVtFamily()) infoOk = ReadInfo(main);
-    if (!s.ReadDone) return false;  // the operator cancelled
     if (s.LastCommandOk && codeOk && infoOk) {
         CReadDlg viewer(s, main.Op(), main.UserPath());
         main.Op().RunModal(viewer);
         ShowPicture(main, texts::kPassPicture);
         return true;
     }
-    if (!s.LastCommandOk) main.Op().ShowMessage(FailureText(s));
+    // The chip's download is asked for only when a Writer answered for it.
+    if (!s.LastCommandOk && code != CodeRead::NotOpened) main.Op().ShowMessage(FailureText(s));
     ShowPicture(main, texts::kFailPicture);
     return false;
 }

@@ -18,7 +18,6 @@ inline constexpr char kOcdDisable[] = "Process Fail, ErrCode=0x08, ERR_OCD_Disab
 inline constexpr char kOcdPassword[] = "Process Fail, ErrCode=0x07, ERR_OCD_Password !!!";
 inline constexpr char kBlPassword[] = "Process Fail, ErrCode=0x07, ERR_BL_Password !!!";
 
-inline constexpr char kOpenUsbFailed[] = "!!! Open USB connection failed. ";
 inline constexpr char kFlashShortcutOk[] = "Rx File from Flash memory on Tav Writer....OK. ";
 inline constexpr char kReadSendFailure[] = "Failed sending READ message to target device.";
 inline constexpr char kReadSizeFailure[] = "Failed reading file size message from target NVM.";

@@ -54,10 +54,11 @@ bool SoftwareReset(CMainDlg& main) {
     return true;
 }
 
-bool TestModeCheck(CMainDlg& main) {
+bool TestModeCheck(CMainDlg& main, link::OpenOutcome* opened) {
     SessionSettings& s = main.Settings();
     WaitCursor wait(main.Op());
     link::WriterOperation op(main);
+    if (opened) *opened = op.Outcome();
     if (!Usable(main, op)) return false;
 
     cmd::TestMode command;

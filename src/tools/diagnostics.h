@@ -9,7 +9,8 @@ namespace tav {
 class CMainDlg;
 namespace link {
 class WriterOperation;
-}
+enum class OpenOutcome;
+}  // namespace link
 }  // namespace tav
 
 namespace tav::tools {
@@ -17,7 +18,8 @@ namespace tav::tools {
 // Each of these opens the selected Writer for its own exchange and closes it again; the
 // result is also left in LastCommandOk.
 bool SoftwareReset(CMainDlg& main);
-bool TestModeCheck(CMainDlg& main);
+// `opened`, when given, receives how opening the Writer went.
+bool TestModeCheck(CMainDlg& main, link::OpenOutcome* opened = nullptr);
 bool FunctionTrail(CMainDlg& main);
 // Tx Board, then the test-mode check, then the info-block write; stops at the first failure.
 bool TxInfo(CMainDlg& main);

@@ -6,6 +6,7 @@
 #include "app/main_dlg.h"
 #include "common/cformat.h"
 #include "common/hex_text.h"
+#include "link/link_texts.h"
 #include "link/writer_operation.h"
 
 namespace tav {
@@ -211,8 +212,7 @@ std::optional<CTester::Request> CTester::BuildRequest() {
             }
             request.value1 = static_cast<std::uint8_t>(id >> 8);
             request.value2 = static_cast<std::uint8_t>(id);
-            // The next Send reads back the identifier just written.
-            SetCodeText(tester_texts::kCheckText);
+            request.writerIdWrite = true;
             return request;
         }
     }
@@ -227,16 +227,31 @@ std::optional<CTester::Request> CTester::BuildRequest() {
 }
 
 void CTester::OnSend() {
+    lastSendOk_ = Send();
+}
+
+bool CTester::Send() {
     const std::optional<Request> request = BuildRequest();
-    if (!request) return;
+    if (!request) return false;
     Operator& op = main_.Op();
     WaitCursor wait(op);
     // The Writer the main window uses, on a handle of this dialog's own.
     link::WriterOperation writer(main_, link::WriterOperation::kOwnHandle);
-    if (!writer.Opened()) return;
+    switch (writer.Outcome()) {
+        case link::OpenOutcome::Opened:
+            break;
+        case link::OpenOutcome::NoSelection:
+            op.ShowMessage(link::texts::kOpenFailure);
+            return false;
+        case link::OpenOutcome::OpenFailed:
+            main_.AddMessageLine(link::texts::kOpenUsbFailed);
+            return false;
+        case link::OpenOutcome::InUse:  // the operator has been told
+            return false;
+    }
     if (request->operation == kNoTrim) {
         op.ShowMessage(tester_texts::kNoTrim);
-        return;
+        return false;
     }
 
     const ReplyRule& rule = RuleFor(request->operation);
@@ -250,16 +265,18 @@ void CTester::OnSend() {
     switch (x.status) {
         case link::ExchangeStatus::WriteFailed:
             op.ShowMessage(tester_texts::kNoTrim);
-            return;
+            return false;
         case link::ExchangeStatus::ReadFailed:
             op.ShowMessage(rule.readFailure);
-            return;
+            return false;
         case link::ExchangeStatus::Refused:
             op.ShowMessage(tester_texts::kTesterFail);
-            return;
+            return false;
         case link::ExchangeStatus::Ok:
             break;
     }
+    // The next Send reads back the identifier the Writer has just taken.
+    if (request->writerIdWrite) SetCodeText(tester_texts::kCheckText);
 
     const std::uint8_t high = x.reply[1], low = x.reply[2];
     const unsigned r = high * 256u + low;
@@ -288,9 +305,13 @@ void CTester::OnSend() {
             break;
         default:
             // The plain commands report success with a zero result byte.
-            if (high != 0) op.ShowMessage(tester_texts::kTesterFail);
+            if (high != 0) {
+                op.ShowMessage(tester_texts::kTesterFail);
+                return false;
+            }
             break;
     }
+    return true;
 }
 
 void CTester::ShowWriterId(const Request& request, std::uint16_t value) {

@@ -78,6 +78,9 @@ class CTester : public WindowModel {
     // The value texts as the operator last typed them (or the dialog set them).
     const std::string& TargetText() const { return targetText_; }
     const std::string& CodeText() const { return codeText_; }
+    // Whether the last Send went through: the request was sent and the Writer's reply was
+    // read and accepted.
+    bool LastSendOk() const { return lastSendOk_; }
 
   protected:
     void OnCommand(int id) override;
@@ -88,6 +91,7 @@ class CTester : public WindowModel {
         std::uint8_t operation = 0;
         std::uint8_t value1 = 0, value2 = 0;
         bool writerIdCheck = false;  // "chk-0000": the identifier is read, not written
+        bool writerIdWrite = false;  // "FW" and five digits: the identifier is written
     };
 
     void AddControls();
@@ -96,12 +100,14 @@ class CTester : public WindowModel {
     // The request the controls describe; nothing when a value cannot be read (reported).
     std::optional<Request> BuildRequest();
     void OnSend();
+    bool Send();
     void ShowWriterId(const Request& request, std::uint16_t value);
     void OnClose();
 
     CMainDlg& main_;
     std::string targetText_;
     std::string codeText_;
+    bool lastSendOk_ = false;
 };
 
 }  // namespace tav

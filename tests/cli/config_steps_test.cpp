@@ -68,5 +68,33 @@ TEST(CliConfig, SecurityStepFillsTheVisibleFields) {
               std::string::npos);
 }
 
+// A security dialog that refuses what was typed and closes without OK must not confirm the
+// type with the password option on and a key of zeros.
+TEST(CliConfig, RefusedSecurityDialogFailsTheType) {
+    const struct {
+        const char* security;
+        const char* box;
+    } cases[] = {
+        {"blpassword:0011", "box: BL Password Length should be 128 bits!!"},
+        {"blpassword:0123456789ABCDEF0123456789ABCDEG",
+         "box: Please Check the BL Password !!\\r\\n'G' is not a hex number."},
+        {"ocdpassword:12", "box: OCD Password Length should be 128 bits!!"},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        const CliResult run = test::RunOnSim(dir, {"type=VT8370,LA044,blpassword,ocdpassword"},
+                                             {"--sim-firmware", "3.37,0", "--security", c.security});
+        EXPECT_EQ(run.status, 1) << c.security;
+        EXPECT_NE(run.err.find(c.box), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("step failed: type="), std::string::npos) << run.err;
+        EXPECT_EQ(run.out.find("Step 2 --- please press [Load]"), std::string::npos) << run.out;
+    }
+    test::TempDir dir;
+    const CliResult good =
+        test::RunOnSim(dir, {"type=VT8370,LA044,blpassword"},
+                       {"--sim-firmware", "3.37,0", "--security", "blpassword:0123456789ABCDEF0123456789ABCDEF"});
+    EXPECT_EQ(good.status, 0) << good.err;
+}
+
 }  // namespace
 }  // namespace tav

@@ -179,5 +179,51 @@ TEST(CliReadBack, AReadThatFailsFailsTheStep) {
     EXPECT_NE(convert.err.find("box: File not Exit!"), std::string::npos);
 }
 
+// A protected chip's report shows the checksum the Writer reports; a read whose checksum
+// exchange failed must not pass with a made-up "0x**0000".
+TEST(CliReadBack, AFailedChecksumExchangeFailsTheRead) {
+    const struct {
+        const char* option;
+        const char* said;  // in the output or on standard error
+    } faults[] = {
+        {"--sim-no-reply", "box: Fail reading Read Checksum result.\n"},
+        {"--sim-short-reply", "box: Fail reading Read Checksum result.\n"},
+        {"--sim-wrong-code", "!!!  Read Checksum Failed ...!!! \n"},
+    };
+    for (const char* step : {"read", "readotp"}) {
+        for (const auto& f : faults) {
+            test::TempDir dir;
+            const std::string readStep =
+                std::string(step) == "read" ? "read=" + (dir / "r.txt").string() : step;
+            const test::CliRun run =
+                test::RunOnSim(dir, {"service=4943:Tav530417", "type=KR3579,LQ032", readStep},
+                               {"--sim-flash-status", "A5", f.option, "F0"});
+            EXPECT_EQ(run.status, 1) << step << " " << f.option;
+            EXPECT_NE((run.out + run.err).find(f.said), std::string::npos) << run.out << run.err;
+            EXPECT_NE(run.err.find("step failed: " + readStep), std::string::npos) << run.err;
+            EXPECT_EQ(run.out.find("Rx File from Flash memory on Tav Writer....OK. "),
+                      std::string::npos)
+                << step << " " << f.option;
+            EXPECT_FALSE(std::filesystem::exists(dir / "r.txt"));
+        }
+    }
+}
+
+// A Writer that cannot be opened is said to be so, not taken for a chip that needs a new
+// download, nor passed over in silence.
+TEST(CliReadBack, AWriterThatCannotBeOpenedIsToldAsSuch) {
+    for (const char* step : {"read", "readotp", "rxinfo"}) {
+        test::TempDir dir;
+        const test::CliRun run = test::RunOnSim(
+            dir, {"service=4943:Tav530417", "type=KR3579,LQ032", step}, {"--sim-open-fail", "yes"});
+        EXPECT_EQ(run.status, 1) << step;
+        const std::string line = "!!! Open USB connection failed. \n";
+        ASSERT_GE(run.out.size(), line.size()) << step;
+        EXPECT_EQ(run.out.substr(run.out.size() - line.size()), line) << step << run.out;
+        EXPECT_EQ(run.err.find("box: Please download correct IC infomation"), std::string::npos)
+            << step << run.err;
+    }
+}
+
 }  // namespace
 }  // namespace tav

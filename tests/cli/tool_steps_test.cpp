@@ -152,9 +152,8 @@ TEST_F(CliOptionsTest, TesterNeedsTheConfigurationButton) {
         dir,
         {"service=4943:Tav@6043", "tester=Vcc_ON", "tester=Trim,manual,WriterID,code:FW00300",
          "tester=Trim,manual,WriterID,code:chk-0000"},
-        {"--sim-tester", "A2:EA0100"});
+        {"--sim-tester", "A2:EA0000"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find("box: ******* Tester Fail ******\n"), std::string::npos);
     EXPECT_NE(run.out.find("\nWtrID=  300    (0x 12C)\n"), std::string::npos);
     EXPECT_NE(run.out.find("\nChecked WtrID=  300    (0x 12C)\n"), std::string::npos);
 }
@@ -201,13 +200,63 @@ TEST_F(CliTesterTest, EachStepSendsOnce) {
     EXPECT_EQ(Step("tester=Trim,manual,WriterID,code:chk-0000"), cli::StepOutcome::Ok);
     EXPECT_EQ(out.str(), testMode + "Checked WtrID=  300    (0x 12C)\n");
 
-    // The step ran; the Writer's refusal is the operator's to read.
-    EXPECT_EQ(Step("tester=Vcc_ON"), cli::StepOutcome::Ok);
+    // The Writer refused: the operator reads why, and the step fails.
+    EXPECT_EQ(Step("tester=Vcc_ON"), cli::StepOutcome::Failed);
     EXPECT_NE(err.str().find("box: ******* Tester Fail ******\n"), std::string::npos);
 
     for (const char* wrong : {"tester=Vcc_UP", "tester=Trim,sideways,BG", "tester=Trim,auto",
                               "tester=Trim,manual,BG,colour:1", "tester=Trim,cp,target:1,x"})
         EXPECT_EQ(Step(wrong), cli::StepOutcome::Failed) << wrong;
+}
+
+// The tester step passes only when every exchange of its operation went through: no reply,
+// a cut reply, a wrong reply code and a Writer that cannot be opened each fail it, with the
+// operator told why.
+TEST(CliTester, EveryFailedExchangeFailsTheStep) {
+    const struct {
+        const char* step;
+        const char* readFailure;
+    } operations[] = {
+        {"tester=Vcc_ON", "Fail reading Tester result."},
+        {"tester=Trim,cp", "Fail reading Tester result."},
+        {"tester=Trim,auto,BG,target:40", "Fail reading Tester result."},
+        {"tester=Trim,manual,HIRC,code:0102", "Fail reading MANUALTRIM_HIRC result."},
+        {"tester=Trim,manual,WriterID,code:FW00300", "Fail reading MANUALTRIM_WtrID result."},
+        {"tester=Trim,manual,WriterID,code:chk-0000", "Fail reading MANUALTRIM_WtrID result."},
+    };
+    const std::string openFailed = "!!! Open USB connection failed. \n";
+    for (const auto& o : operations) {
+        const struct {
+            std::vector<std::string> options;
+            std::string said;
+        } faults[] = {
+            {{"--sim-no-reply", "FA"}, std::string("box: ") + o.readFailure + "\n"},
+            {{"--sim-short-reply", "FA"}, std::string("box: ") + o.readFailure + "\n"},
+            {{"--sim-wrong-code", "FA"}, "box: ******* Tester Fail ******\n"},
+            {{"--sim-open-fail", "yes"}, openFailed},
+        };
+        for (const auto& f : faults) {
+            test::TempDir dir;
+            const test::CliRun run =
+                test::RunOnSim(dir, {"service=4943:Tav@6043", o.step}, f.options);
+            EXPECT_EQ(run.status, 1) << o.step << " " << f.options[0];
+            EXPECT_NE((run.out + run.err).find(f.said), std::string::npos)
+                << o.step << " " << f.options[0] << "\n"
+                << run.out << run.err;
+            EXPECT_NE(run.err.find(std::string("step failed: ") + o.step), std::string::npos);
+        }
+    }
+    // A plain command whose result byte is not 0 and a trim that sends nothing fail too.
+    test::TempDir dir;
+    const test::CliRun refused = test::RunOnSim(dir, {"service=4943:Tav@6043", "tester=Vcc_ON"},
+                                                {"--sim-tester", "A2:EA0100"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("box: ******* Tester Fail ******\n"), std::string::npos);
+    const test::CliRun noTrim =
+        test::RunOnSim(dir, {"service=4943:Tav@6043", "tester=Trim,manual,No Trim"});
+    EXPECT_EQ(noTrim.status, 1);
+    EXPECT_NE(noTrim.err.find("box: Target device failure while sending Tester command.\n"),
+              std::string::npos);
 }
 
 TEST(CliSimOptions, TesterRepliesPerOperationCode) {

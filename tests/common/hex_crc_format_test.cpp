@@ -88,5 +88,26 @@ TEST(Format, CFormats) {
     EXPECT_EQ(Format("%s", std::string(5000, 'x').c_str()).size(), 5000u);
 }
 
+TEST(ShortText, KeepsBothEndsWithinTheLimitAndWholeCharacters) {
+    EXPECT_EQ(ShortText("abc", 3), "abc");
+    EXPECT_EQ(ShortText("abcdefghij", 7), "ab...ij");
+    const std::string name = "/folder/" + std::string(10000000, 'x') + "/file.h16";
+    const std::string shown = ShortText(name);
+    EXPECT_EQ(shown.size(), kShortTextLimit);
+    EXPECT_EQ(shown.substr(0, 8), "/folder/");
+    EXPECT_EQ(shown.substr(shown.size() - 9), "/file.h16");
+    // "\xC3\xA9" is one character: it is kept or left out whole.
+    std::string accents;
+    for (int i = 0; i < 10; ++i) accents += "\xC3\xA9";
+    for (std::size_t limit = 4; limit < 20; ++limit) {
+        const std::string cut = ShortText(accents, limit);
+        EXPECT_LE(cut.size(), limit);
+        const std::size_t dots = cut.find("...");
+        ASSERT_NE(dots, std::string::npos);
+        EXPECT_EQ(dots % 2, 0u) << limit;
+        EXPECT_EQ((cut.size() - dots - 3) % 2, 0u) << limit;
+    }
+}
+
 }  // namespace
 }  // namespace tav

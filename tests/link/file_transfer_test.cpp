@@ -74,9 +74,11 @@ TEST_F(FileTransferTest, FilesGoOverInPaddedBlocksByteForByte) {
 TEST_F(FileTransferTest, TypesWithoutAnImageFailAsUnopenable) {
     Plug();
     settings.gDeviceType = 1;  // no transfer image
+    settings.ProductName = "KR5547";
     EXPECT_FALSE(main.TxBoard());
+    // The message names what is missing, not the program file, which is there.
     EXPECT_EQ(op.messages,
-              (std::vector<std::string>{"Failed opening file:\n/home/op/program.h16"}));
+              (std::vector<std::string>{"Failed opening file:\nno transfer image for KR5547"}));
     EXPECT_TRUE(bridge.WriterAt(0)->Requests().size() == 1);  // only the firmware check
 }
 

@@ -126,7 +126,7 @@ TEST_F(SeveralWritersTest, AnIndexThatMovedBeforeTheListingNeverReachesAnotherWr
     MarkLines();
     EXPECT_EQ(main.CheckFirmware(), 0x0092);  // as a Writer that could not be opened
     EXPECT_TRUE(Heard(3).empty());
-    EXPECT_EQ(NewLines(), (std::vector<std::string>{link::texts::kIncompatible}));
+    EXPECT_EQ(NewLines(), (std::vector<std::string>{link::texts::kOpenUsbFailed}));
     bridge.DeliverEvents();  // the unplug is handled: the list follows the bridge
     EXPECT_EQ(SelectedKey(), "sim-1");
     EXPECT_FALSE(Heard(2).empty());

@@ -171,10 +171,11 @@ TEST_F(WriterLinkTest, FirmwareCheckFailures) {
         std::vector<std::string> boxes;
     };
     const Case cases[] = {
+        // A Writer that cannot be opened says nothing of its firmware.
         {"open failure",
          [](sim::WriterOptions& o) { o.openFails = true; },
          0x0092,
-         {link::texts::kIncompatible},
+         {link::texts::kOpenUsbFailed},
          {}},
         {"no reply",
          [](sim::WriterOptions& o) { o.noReply.code = 0xFC; },

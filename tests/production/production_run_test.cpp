@@ -187,7 +187,8 @@ TEST_F(ProductionRunTest, OtherTypesHaveNoTransferImage) {
     f.main.ProgramPath = "/work/p.h16";
     test::WriteFile(f.dir / "User" / "iH16.BIN", std::string(4096, '\xFF'));
     f.main.Click(main_ids::kDownload);
-    EXPECT_EQ(f.op.messages, std::vector<std::string>{"Failed opening file:\n/work/p.h16"});
+    EXPECT_EQ(f.op.messages,
+              std::vector<std::string>{"Failed opening file:\nno transfer image for KR5547"});
     EXPECT_EQ(f.settings.StepState, 2);
 }
 

@@ -4,6 +4,7 @@
 
 #include "common/cformat.h"
 #include "common/crc16.h"
+#include "config/product_table.h"
 #include "readback/chip_facts.h"
 #include "support/scripted_operator.h"
 #include "support/temp_dir.h"
@@ -126,6 +127,33 @@ TEST_F(ReadDlgTest, AProtectedKr3577ShowsTheWritersChecksumMaskedAndAllRowsInThe
     EXPECT_EQ(d.Columns()[0].header, " ");
     EXPECT_EQ(d.Columns()[16].header, "0x0F");
     EXPECT_EQ(d.Columns()[16].width, 38);
+}
+
+// An all-zero memory has the blank chip's weighted sum; a protected chip must still show its
+// rolling code and options, not the blank chip's "None" and "Disable".
+TEST_F(ReadDlgTest, AProtectedChipIsNotTakenForABlankOne) {
+    for (const std::uint8_t type : {2, 7, 12, 13, 14, 20, 24}) {
+        const ProductRow* row = product::Row(type);
+        ASSERT_NE(row, nullptr);
+        Type(type, row->name, row->romSize);
+        settings.WriterChecksum = 0x1234;
+        Bytes info(256, 0xFF);
+        info[4] = 0x81;  // bit 6 clear: ext low OSC on
+        for (int i = 0; i < 4; ++i) info[67 + i] = static_cast<std::uint8_t>(1000 >> (8 * i));
+        Chip(Bytes(row->romSize, 0x00), info);
+        Open();
+        const ItemList shown = Shown();
+        ASSERT_EQ(shown.size(), 7u) << int(type);
+        EXPECT_EQ(shown[1], (std::pair<std::string, std::string>{"Rolling Code", "1000 "}))
+            << int(type);
+        EXPECT_EQ(shown[2], (std::pair<std::string, std::string>{"ext low OSC", "Enable"}))
+            << int(type);
+        EXPECT_EQ(shown[3], (std::pair<std::string, std::string>{"Protect", "Enable"}))
+            << int(type);
+        EXPECT_EQ(shown[4].second, "0x**1234 ") << int(type);
+        EXPECT_EQ(shown[5].second, "0x**0081 ") << int(type);
+        EXPECT_EQ(dialog->Rows()[1].cells[2], "(0x000003E8) ") << int(type);
+    }
 }
 
 TEST_F(ReadDlgTest, AType1CodeViewShowsTheBankWindowAtTheTopInItsThreeColours) {

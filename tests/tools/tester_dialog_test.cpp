@@ -230,6 +230,7 @@ TEST_F(TesterDialogTest, FailedRepliesAreReported) {
         dlg.Click(kSend);
         EXPECT_EQ(op.messages, c.message.empty() ? Lines{} : Lines{c.message})
             << c.operation << " " << (c.item ? c.item : "");
+        EXPECT_EQ(dlg.LastSendOk(), c.message.empty()) << c.operation;
         EXPECT_TRUE(NewLines().empty());
     }
     writer->MutableOptions().noReply.code = sim::CommandFault::kNone;
@@ -267,17 +268,23 @@ TEST_F(TesterDialogTest, WriterIdIsWrittenCheckedAndRemoved) {
     EXPECT_EQ(NewLines(), Lines{"WtrID=65535    (0xFFFF), => WtrID Removed"});
 }
 
-TEST_F(TesterDialogTest, AWriterThatCannotBeOpenedEndsSendSilently) {
+// A Writer that cannot be opened is told; an identifier that was never sent is not checked
+// as written by the next Send.
+TEST_F(TesterDialogTest, AWriterThatCannotBeOpenedIsToldAndChangesNothing) {
     writer->MutableOptions().openFails = true;
     CTester dlg(main);
     dlg.Open();
-    Choose(dlg, kOperation, "Vcc_ON");
+    Choose(dlg, kManualItem, "WriterID");
+    dlg.Type(kCode, "FW00300");
     op.messages.clear();
     MarkLines();
     dlg.Click(kSend);
+    EXPECT_FALSE(dlg.LastSendOk());
     EXPECT_TRUE(op.messages.empty());
-    EXPECT_TRUE(NewLines().empty());
+    EXPECT_EQ(NewLines(), Lines{"!!! Open USB connection failed. "});
     EXPECT_TRUE(TesterRequests().empty());
+    EXPECT_EQ(dlg.Text(kCode), "FW00300");
+    EXPECT_EQ(dlg.CodeText(), "FW00300");
 }
 
 }  // namespace
