@@ -82,17 +82,18 @@ TEST(CliConfig, RefusedSecurityDialogFailsTheType) {
     };
     for (const auto& c : cases) {
         test::TempDir dir;
-        const CliResult run = test::RunOnSim(dir, {"type=VT8370,LA044,blpassword,ocdpassword"},
-                                             {"--sim-firmware", "3.37,0", "--security", c.security});
+        const CliResult run =
+            test::RunOnSim(dir, {"type=VT8370,LA044,blpassword,ocdpassword"},
+                           {"--sim-firmware", "3.37,0", "--security", c.security});
         EXPECT_EQ(run.status, 1) << c.security;
         EXPECT_NE(run.err.find(c.box), std::string::npos) << run.err;
         EXPECT_NE(run.err.find("step failed: type="), std::string::npos) << run.err;
         EXPECT_EQ(run.out.find("Step 2 --- please press [Load]"), std::string::npos) << run.out;
     }
     test::TempDir dir;
-    const CliResult good =
-        test::RunOnSim(dir, {"type=VT8370,LA044,blpassword"},
-                       {"--sim-firmware", "3.37,0", "--security", "blpassword:0123456789ABCDEF0123456789ABCDEF"});
+    const CliResult good = test::RunOnSim(
+        dir, {"type=VT8370,LA044,blpassword"},
+        {"--sim-firmware", "3.37,0", "--security", "blpassword:0123456789ABCDEF0123456789ABCDEF"});
     EXPECT_EQ(good.status, 0) << good.err;
 }
 

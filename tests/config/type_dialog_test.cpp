@@ -450,6 +450,37 @@ TEST_F(TypeDialogTest, VtPasswordOptionOpensTheSecurityDialog) {
     EXPECT_FALSE(main.Ctl(main_ids::kChkRolling).enabled);
 }
 
+// A security dialog closed without OK (what was typed was refused) must not confirm the type
+// with the BL password option on and no key: the dialog stays open for another try.
+TEST_F(TypeDialogTest, ASecurityDialogClosedWithoutOkLeavesTheTypeUnconfirmed) {
+    settings.WriterModel = 0;
+    std::string typed = "0011";  // too short: refused, and the dialog is closed by its frame
+    op.scripts[security_ids::kTemplate] = [&typed](WindowModel& w) {
+        w.Type(security_ids::kBlPassword, typed);
+        w.Click(kIdOk);
+    };
+    CType dlg(main);
+    dlg.Open();
+    dlg.Click(kVt);
+    Pick(dlg, kIcType, "VT8370");
+    dlg.Click(kBlPassword);
+    op.questions.clear();
+    dlg.Click(kIdOk);
+    EXPECT_EQ(op.messages.back(), "BL Password Length should be 128 bits!!");
+    EXPECT_FALSE(dlg.Ended());
+    EXPECT_TRUE(op.questions.empty());  // no confirmation was asked
+    EXPECT_NE(settings.StepState, 1);
+    EXPECT_NE(main.MessageLines().back(), "Step 2 --- please press [Load]");
+
+    typed = "0123456789ABCDEF0123456789ABCDEF";
+    dlg.Click(kIdOk);
+    EXPECT_TRUE(dlg.Ended());
+    EXPECT_EQ(dlg.Result(), kIdOk);
+    EXPECT_EQ(settings.StepState, 1);
+    EXPECT_EQ(settings.VtKeyA[0], 0x01);
+    EXPECT_EQ(settings.VtKeyA[15], 0xEF);
+}
+
 TEST_F(TypeDialogTest, HiddenWordsExtendTheList) {
     const auto typeWord = [&](CType& dlg, const std::string& word) {
         Pick(dlg, kIcType, "KR3570");
