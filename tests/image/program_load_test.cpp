@@ -197,6 +197,11 @@ TEST_F(ProgramLoadTest, DamagedRecordIsPutToTheOperatorOnce) {
          H16({":02C00000010238", ":02C0020003043A"}),
          "Line 1: record checksum is 0x38, the record's bytes need 0x3B.",
          {1, 2, 3, 4}},
+        // Taken as it stands, the later record's byte is the one programmed.
+        {"a byte set twice to different values",
+         H16({Rec(0xC000, {1, 2, 3}), Rec(0xC002, {4})}),
+         "Line 2: the record sets 0xC002 to 0x04, which line 1 set to 0x03.",
+         {1, 2, 4, 0xFF}},
     };
     for (const auto& c : cases) {
         for (const bool yes : {false, true}) {
@@ -239,8 +244,8 @@ TEST_F(ProgramLoadTest, StartAndZeroAddressRecordsAndLowerCaseLoadAsThePlainFile
                 hex = User("iHex.BIN");
     const std::uint32_t checksum = settings.gH16_Checksum;
     std::string lower = H16(records);
+    // The end record too: ":00000001ff" ends the file like ":00000001FF".
     for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    lower.replace(lower.rfind(":00000001ff"), 11, ":00000001FF");
 
     const struct {
         const char* name;
