@@ -324,14 +324,18 @@ TEST_F(ProgramLoadTest, NothingStoredLogsCodeSizeZeroAndAsksForLoadAgain) {
     const struct {
         std::uint8_t type;
         const char* model;
+        std::uint32_t romSize;
         std::string program;
     } cases[] = {
-        {9, "KR3047", ":00000001FF"},
-        {12, "KR3577", H16({Rec(0x7E80, {1, 2}), Rec(0x7EF0, {3})})},
+        {9, "KR3047", 0x4000, ":00000001FF"},
+        {12, "KR3577", 0x2000, H16({Rec(0x7E80, {1, 2}), Rec(0x7EF0, {3})})},
+        // The window's only record has no data: the record after it keeps it in the copy.
+        {7, "KR3579", 0x4000, H16({Rec(0xC000, {}), Rec(0x7E80, {1, 2})})},
+        {27, "VT8372", 0x10000, H16({Rec(0xC000, {}), Rec(0xD000, {})})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.model);
-        Type(c.type, c.model, c.type == 9 ? 0x4000 : 0x2000);
+        Type(c.type, c.model, c.romSize);
         settings.StepState = 3;
         main.Ctl(kMessageList).entries.clear();
         Load(c.program);
