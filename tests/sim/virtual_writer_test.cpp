@@ -153,8 +153,10 @@ TEST(VirtualWriter, AnswersAWrongDownloadOfEachFamilyWithTheBoxsCode) {
         const char* model;
         std::uint32_t romSize;
         std::uint8_t typeCfg;
-        bool userData;     // 8 KiB of user data (VT8302)
+        bool userData;     // user data: 8 KiB at 0x2000 (VT8302), else 512 bytes at 0x1000
         const char* file;  // the transfer image the host sends
+        std::string program = test::H16(
+            {test::Rec(0xC000, {0x11, 0x22, 0x33, 0x44}), test::Rec(0xC020, {0x55, 0x66})});
     };
     const Family kr35xx{"KR35XX", 7, "KR3579", 0x4000, 0xFF, false, "iH16_KR35XX.BIN"};
     const Family records{"record image", 5, "KR3548", 0x8000, 0xFF, false, "iHex.BIN"};
@@ -162,6 +164,17 @@ TEST(VirtualWriter, AnswersAWrongDownloadOfEachFamilyWithTheBoxsCode) {
     const Family vtRecords{"VT record image", 27, "VT8372", 0x10000, 0xFF, false, "iHex.BIN"};
     const Family vtE16{"VT e16 record image", 27, "VT8372", 0x10000, 0xFD, false, "iHex.BIN"};
     const Family vtUser{"VT8302 user data", 28, "VT8302", 0xC000, 0x7F, true, "iH16_VT_4WIRE.BIN"};
+    const Family vtLines{"VT user-data lines", 27, "VT8372", 0x10000, 0x7F, true,
+                         "iH16_VT_4WIRE.BIN"};
+    // The second record starts at the first one's last byte: one segment of two records.
+    const Family vtChain{"VT chained records",
+                         27,
+                         "VT8372",
+                         0x10000,
+                         0x7F,
+                         false,
+                         "iH16_VT_4WIRE.BIN",
+                         test::H16({test::Rec(0xC000, {1, 2, 3}), test::Rec(0xC002, {3, 4})})};
     // Offsets in the images of the program below: two records, 4 bytes at 0xC000 and 2 at
     // 0xC020.
     const struct {
@@ -214,6 +227,16 @@ TEST(VirtualWriter, AnswersAWrongDownloadOfEachFamilyWithTheBoxsCode) {
         {vtUser, "user segment table length", [](auto& s, auto&) { s.UserSegmentTableLength -= 4; },
          false, kVerifyH16},
         {vtUser, "image CRC", [](auto& s, auto&) { s.gH16_Checksum ^= 1; }, false, kChecksum},
+
+        // 32 lines of 17 bytes after the program's 8 bytes; line 0's address at 0x12008.
+        {vtLines, "none", asLoaded, false, kPass},
+        {vtLines, "user-data line address", [](auto&, Bytes& i) { i[0x12009] = 0x10; }, false,
+         kVerifyH16},
+        {vtLines, "user data byte", [](auto&, Bytes& i) { i[8] ^= 0x01; }, false, kChecksum},
+
+        {vtChain, "none", asLoaded, false, kPass},
+        {vtChain, "second record's checksum", [](auto&, Bytes& i) { i[6] ^= 0x01; }, false,
+         kVerifyH16},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.family.name) + ", wrong: " + c.field);
@@ -227,7 +250,16 @@ TEST(VirtualWriter, AnswersAWrongDownloadOfEachFamilyWithTheBoxsCode) {
         loaded.gInfoSize = 0x100;
         loaded.gInfo_Checksum = 0x1234;
         loaded.gTypeCfg = c.family.typeCfg;
-        if (c.family.userData) {
+        if (c.family.userData && c.family.type != 28) {
+            Bytes user(0x200);
+            for (std::size_t i = 0; i < user.size(); ++i) user[i] = static_cast<std::uint8_t>(i);
+            test::WriteFile(window.dir / "user.bin", std::string(user.begin(), user.end()));
+            loaded.gHaveUserData = 1;
+            loaded.gUserDataName = (window.dir / "user.bin").string();
+            loaded.gUserDataFileSize = 0x200;
+            loaded.gUserDataAddressStart = 0x1000;
+            loaded.gUserDataAddressEnd = 0x11FF;
+        } else if (c.family.userData) {
             Bytes user(0x2000, 0xFF);
             for (std::uint8_t i = 0; i < 20; ++i) user[0x100 + i] = i;
             test::WriteFile(window.dir / "user.bin", std::string(user.begin(), user.end()));
@@ -238,9 +270,7 @@ TEST(VirtualWriter, AnswersAWrongDownloadOfEachFamilyWithTheBoxsCode) {
             loaded.gUserDataAddressEnd = 0x3FFF;
             loaded.gUserDataFileChecksum = Crc16Xmodem(user.data(), user.size());
         }
-        test::WriteFile(window.dir / "p.h16",
-                        test::H16({test::Rec(0xC000, {0x11, 0x22, 0x33, 0x44}),
-                                   test::Rec(0xC020, {0x55, 0x66})}));
+        test::WriteFile(window.dir / "p.h16", c.family.program);
         window.op.files = {(window.dir / "p.h16").string()};
         window.main.Click(main_ids::kLoad);
         ASSERT_EQ(loaded.StepState, 2) << (window.op.messages.empty() ? "" : window.op.messages[0]);
