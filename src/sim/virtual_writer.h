@@ -3,8 +3,9 @@
 // table as the box does.  It keeps the received image and configuration block in its buffer,
 // programs a virtual chip in its socket with AUTO, and serves the read transfers from what it
 // programmed (or from preset contents).  Before it programs or verifies, it checks the image
-// against what the configuration block declares, as strictly as the box (received_download.h).  Faults can be switched on to test the host's error
-// paths.  It is reached through VirtualBridge, never directly by the core.
+// against what the configuration block declares, as strictly as the box (received_download.h).
+// Faults can be switched on to test the host's error paths.  It is reached through VirtualBridge,
+// never directly by the core.
 #include <array>
 #include <cstdint>
 #include <deque>
