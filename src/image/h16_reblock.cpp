@@ -1,5 +1,6 @@
 #include "image/h16_reblock.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -35,16 +36,56 @@ void CopyEnciphered(const std::vector<std::string_view>& lines, std::string& out
     std::size_t index = 0;
     out += LineAt(lines, index);
     out += "\r\n";
-    for (std::string_view line = LineAt(lines, ++index); line != kEndRecord;
+    for (std::string_view line = LineAt(lines, ++index); !IsEndRecord(line);
          line = LineAt(lines, ++index)) {
         out += line;
         out += "\r\n";
     }
 }
 
+// The byte a sound record line sets at `address` (which the record covers).
+std::uint8_t ByteAt(std::string_view line, std::uint32_t address) {
+    std::uint8_t byte = 0;
+    DecodeHex(line.data() + 9 + 2 * (address - HexWord(line.substr(3, 4))), 1, &byte);
+    return byte;
+}
+
+// Remembers which line set each address, so that a record setting a byte that an earlier
+// record set to another value is found: the image would silently keep the later value.
+class OverlapCheck {
+  public:
+    // What is wrong, naming both lines, or nothing.  Only sound lines are given, so every
+    // field is hex and every line holds its data.
+    std::string Check(const std::vector<std::string_view>& lines, std::size_t lineNumber) {
+        const std::string_view line = lines[lineNumber - 1];
+        const std::uint32_t count = HexByte(line.substr(1, 2));
+        const std::uint32_t address = HexWord(line.substr(3, 4));
+        if (count == 0) return {};
+        if (setBy_.empty()) setBy_.assign(0x10000, 0);
+        const std::uint32_t end = std::min<std::uint32_t>(address + count, 0x10000);
+        for (std::uint32_t a = address; a < end; ++a) {
+            const std::uint32_t earlier = setBy_[a];
+            setBy_[a] = static_cast<std::uint32_t>(lineNumber);
+            if (earlier == 0) continue;
+            const std::uint8_t was = ByteAt(lines[earlier - 1], a);
+            const std::uint8_t now = ByteAt(line, a);
+            if (was != now)
+                return Format(
+                    "Line %zu: the record sets 0x%04X to 0x%02X, which line %u set to "
+                    "0x%02X.",
+                    lineNumber, a, now, earlier, was);
+        }
+        return {};
+    }
+
+  private:
+    std::vector<std::uint32_t> setBy_;  // line number per address, 0: not set yet
+};
+
 // Walks the lines record by record for the merge: records the reader skips are passed over,
-// a refused one stops the load, and at the first damaged one the operator decides whether the
-// file is taken as it stands.
+// a refused one stops the load, and at the first damaged record, or the first that sets a
+// byte an earlier record set otherwise, the operator decides whether the file is taken as it
+// stands.
 class RecordCursor {
   public:
     RecordCursor(const std::vector<std::string_view>& lines, RecordForm form,
@@ -58,8 +99,10 @@ class RecordCursor {
             number_ = ++index_;
             const RecordClass record = ClassifyRecord(line_, number_, form_);
             sound_ = form_ == RecordForm::Plain && record.fault.empty();
-            if (!record.fault.empty()) {
-                if (!goOn_ || !goOn_(record.fault)) return false;
+            std::string fault = record.fault;
+            if (sound_ && record.kind == RecordKind::Data) fault = overlaps_.Check(lines_, number_);
+            if (!fault.empty()) {
+                if (!goOn_ || !goOn_(fault)) return false;
                 form_ = RecordForm::AsItStands;  // one question per file
             }
             if (record.kind == RecordKind::Refused) throw RecordError(record.refusal);
@@ -80,6 +123,7 @@ class RecordCursor {
     std::size_t number_ = 0;
     std::string_view line_;
     bool sound_ = false;
+    OverlapCheck overlaps_;
 };
 
 // The sum of a record's data bytes (only its low byte counts).
@@ -128,7 +172,7 @@ bool MergeRecords(const std::vector<std::string_view>& lines, std::string& out, 
         std::size_t mergedCount = 0;
         std::uint32_t expected = 0;
         unsigned byteSum = 0;
-        while (line != kEndRecord) {
+        while (!IsEndRecord(line)) {
             // Every form but the enciphered one has had its length checked against its
             // count; an enciphered line is checked here before its fields are copied.
             if (line.size() < 9 + 2u * count)

@@ -34,8 +34,9 @@ struct ReblockResult {
 };
 
 // Writes the re-blocked copy of `source`.  Every record of a plain file is classified: start
-// and zero extended-address records are left out, and a damaged record is put to goOn (without
-// one, the damaged file is refused).  An enciphered (e16) file keeps its checksum line first
+// and zero extended-address records are left out, and a damaged record, or one that sets a
+// byte an earlier record set to another value, is put to goOn (without one, the file is
+// refused).  An enciphered (e16) file keeps its checksum line first
 // and its records one per line as they stand, since each carries exactly one cipher block.
 // Throws RecordError for a line that cannot be read, a refused record or a file without the
 // end record (the copy then holds what came before), and std::runtime_error when the copy
@@ -46,8 +47,9 @@ ReblockResult Reblock(const std::string& source, const std::filesystem::path& us
 // Appends the records of `lines`, up to the end record, to `out` with runs of contiguous
 // records merged into records of at most 240 data bytes, each followed by CR LF; the end
 // record itself is not appended.  Each line is classified in `form` (ClassifyRecord): start
-// and zero extended-address records are left out; in the Plain form the first damaged record
-// is put to goOn (without one, it is refused).  False when the damaged record was refused;
+// and zero extended-address records are left out; in the Plain form the first damaged record,
+// or the first that sets a byte an earlier record set to another value, is put to goOn
+// (without one, it is refused).  False when the damaged record was refused;
 // `out` then holds what came before it.  Throws RecordError for a line that cannot be read, a
 // refused record or lines without the end record.
 bool MergeRecords(const std::vector<std::string_view>& lines, std::string& out,

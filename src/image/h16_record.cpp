@@ -110,9 +110,20 @@ void ClassifyExtendedAddress(std::string_view line, std::size_t lineNumber, std:
 
 }  // namespace
 
+bool IsEndRecord(std::string_view line) {
+    constexpr std::string_view end(kEndRecord);
+    if (line.size() != end.size()) return false;
+    for (std::size_t i = 0; i < end.size(); ++i) {
+        const char c =
+            line[i] >= 'a' && line[i] <= 'f' ? static_cast<char>(line[i] - 'a' + 'A') : line[i];
+        if (c != end[i]) return false;
+    }
+    return true;
+}
+
 RecordClass ClassifyRecord(std::string_view line, std::size_t lineNumber, RecordForm form) {
     RecordClass result;
-    if (line == kEndRecord) {
+    if (IsEndRecord(line)) {
         result.kind = RecordKind::End;
         return result;
     }

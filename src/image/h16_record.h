@@ -13,6 +13,10 @@ namespace tav {
 
 inline constexpr char kEndRecord[] = ":00000001FF";
 
+// The end record in either case of its hex digits (":00000001ff" ends a file too), with
+// nothing after it on the line.
+bool IsEndRecord(std::string_view line);
+
 // A record line that cannot be read; the text is shown to the operator as it stands.
 class RecordError : public std::invalid_argument {
   public:
@@ -30,7 +34,7 @@ struct H16Record {
 // What a program line is to every reader of program lines.
 enum class RecordKind {
     Data,     // program bytes: type 00, and every type not named here
-    End,      // the end record, exactly ":00000001FF"
+    End,      // the end record, ":00000001FF" in either case
     Skipped,  // a start address (types 03, 05) or an extended address of 0 (types 02, 04)
     Refused,  // an extended address other than 0: the program reaches above 0xFFFF
 };

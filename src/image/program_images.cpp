@@ -161,7 +161,7 @@ class ImageBuild {
                 throw RecordError(
                     "The program file has no end record :00000001FF !! \r\nPlease check h16.");
             const std::string_view line = lines_[i];
-            if (line == kEndRecord) return true;
+            if (IsEndRecord(line)) return true;
             // Each record is decoded here, once; the record images read the decoded copy.
             ParseRecordInto(line, i + 1, records_.enciphered, record_);
             const H16Record& record = record_;

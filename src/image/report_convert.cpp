@@ -18,11 +18,36 @@ constexpr char kRomData[] = "[Rom Data]";
 constexpr char kEndRecord[] = ":00000001FF";
 constexpr char kNoRomData[] = "This file is not a read-back report: it has no [Rom Data] line.";
 constexpr char kShortRow[] = "Line %zu of the report is too short for an address and 16 bytes:\n%s";
+constexpr char kNotTwoDigits[] =
+    "Line %zu of the report has no byte of two digits at character %zu:\n%s";
 constexpr std::size_t kRowBytes = 16;
 
 // Character position of byte i of a row: four groups of four, each led by a blank.
 constexpr std::size_t BytePosition(std::size_t i) {
     return 8 + 4 * i + i / 4;
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// Why a "[Rom Data]" row cannot become a record, or nothing.  Its address and each of its
+// bytes must hold two characters that are not blanks: a row a digit short would otherwise
+// make a record of odd length, and a row padded with blanks one with blanks for data.
+std::string RowFault(std::string_view line, std::size_t lineNumber) {
+    std::string_view content = line;
+    while (!content.empty() && IsBlank(content.back())) content.remove_suffix(1);
+    if (content.size() < BytePosition(kRowBytes - 1) + 2)
+        return Format(kShortRow, lineNumber, std::string(line).c_str());
+    auto twoDigits = [&](std::size_t at) { return !IsBlank(line[at]) && !IsBlank(line[at + 1]); };
+    for (const std::size_t at : {std::size_t{0}, std::size_t{2}})
+        if (!twoDigits(at))
+            return Format(kNotTwoDigits, lineNumber, at + 1, std::string(line).c_str());
+    for (std::size_t i = 0; i < kRowBytes; ++i)
+        if (!twoDigits(BytePosition(i)))
+            return Format(kNotTwoDigits, lineNumber, BytePosition(i) + 1,
+                          std::string(line).c_str());
+    return {};
 }
 
 // The value a two-character hex text has as far as it is hex (no digit: 0).
@@ -75,8 +100,8 @@ ConvertOutcome ConvertReport(std::string_view report) {
     std::size_t n = static_cast<std::size_t>(romData - lines.begin()) + 3;
     for (; n < lines.size() && !lines[n].starts_with('-'); ++n) {
         const std::string_view line = lines[n];
-        if (line.size() < BytePosition(kRowBytes - 1) + 2)
-            return {std::nullopt, Format(kShortRow, n + 1, std::string(line).c_str())};
+        if (std::string fault = RowFault(line, n + 1); !fault.empty())
+            return {std::nullopt, std::move(fault)};
         unsigned sum = kRowBytes + PartialHex(line.substr(0, 2)) + PartialHex(line.substr(2, 2));
         std::string record = ":10" + std::string(line.substr(0, 4)) + "00";
         for (std::size_t i = 0; i < kRowBytes; ++i) {

@@ -100,7 +100,7 @@ void PutProgramLines(Writer& out, const SessionSettings& s, const ProjectSource&
         out.Text(kFileSection, NumberedKey(prefix, n++), std::string(line));
     };
     for (std::size_t i = e16File ? 1 : 0;; ++i) {
-        if (i >= lines.size() || lines[i] == kEndRecord) {
+        if (i >= lines.size() || IsEndRecord(lines[i])) {
             put(kEndRecord);
             return;
         }
@@ -320,7 +320,7 @@ std::optional<ProjectContent> ReadProjectFile(std::string_view text, SessionSett
     for (std::size_t i = 0;; ++i) {
         const std::string key = NumberedKey(prefix, i);
         std::string line = file.Line(key);
-        if (line == kEndRecord) break;
+        if (IsEndRecord(line)) break;
         try {
             ParseRecord(line, i + 1, content.enciphered);
         } catch (const RecordError&) {

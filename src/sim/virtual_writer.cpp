@@ -7,6 +7,7 @@
 #include "common/crc16.h"
 #include "common/hex_text.h"
 #include "link/commands.h"
+#include "sim/received_download.h"
 
 namespace tav::sim {
 
@@ -20,7 +21,6 @@ constexpr std::uint8_t kErrBlank = 0x03;
 constexpr std::uint8_t kErrVerify = 0x04;
 constexpr std::uint8_t kErrCpVersion = 0x0C;
 constexpr std::uint8_t kRollEnd = 0x0F;
-constexpr std::uint8_t kChecksumMismatch = 0x1F;
 
 // Process bits of the AUTO command.
 constexpr std::uint16_t kErase = 0x01;
@@ -39,18 +39,6 @@ constexpr std::size_t kCfgRollingStart = 17;
 constexpr std::size_t kCfgRollingStep = 21;
 constexpr std::size_t kCfgRollingEnd = 25;
 constexpr std::size_t kCfgVersion = 36;
-constexpr std::size_t kCfgSegmentTableLength = 38;
-
-constexpr std::size_t kCfgTypeCfg = 34;
-// The second configuration message follows the first.
-constexpr std::size_t kCfg2HaveUserData = 64 + 36;
-constexpr std::size_t kCfg2UserTableLength = 64 + 38;
-
-constexpr std::size_t kSegmentTable64 = 0x8100;
-constexpr std::size_t kSegmentTable128 = 0x12000;
-// The rolling-code area of the KR35XX types (all but type 14), below their code window.
-constexpr std::uint32_t kRollingAreaStart = 0x7E80;
-constexpr std::uint32_t kRollingAreaEnd = 0x7EFF;
 
 bool IsSegmentGroup(std::uint8_t type) {
     for (int t : {2, 7, 8, 12, 13, 14, 16, 20, 21, 24, 26, 33})
@@ -60,12 +48,6 @@ bool IsSegmentGroup(std::uint8_t type) {
 
 bool IsVtType(std::uint8_t type) {
     for (int t : {25, 27, 28, 30, 31, 32})
-        if (type == t) return true;
-    return false;
-}
-
-bool IsRecordGroup(std::uint8_t type) {
-    for (int t : {5, 6, 10, 11, 15, 17, 18, 19, 22, 29})
         if (type == t) return true;
     return false;
 }
@@ -402,113 +384,6 @@ std::uint8_t VirtualWriter::RunAuto(const std::uint8_t* request) {
     return result;
 }
 
-std::optional<std::vector<std::uint8_t>> VirtualWriter::ProgramFromImage() const {
-    const auto type = static_cast<std::uint8_t>(ConfigValue(kCfgDeviceType, 1));
-    std::uint32_t romSize = ConfigValue(kCfgRomSize, 2);
-    if (romSize == 0) romSize = 0x10000;  // 64 KiB does not fit the 16-bit field
-    const std::uint32_t base = 0x10000 - romSize;
-    std::vector<std::uint8_t> program(romSize, 0xFF);
-    auto store = [&](std::uint32_t address, const std::uint8_t* bytes, std::size_t n) {
-        if (address < base || address + n > 0x10000) return false;
-        std::copy_n(bytes, n, program.begin() + (address - base));
-        return true;
-    };
-    if (IsSegmentGroup(type)) {
-        // Data packed from offset 0; the table at 0x8100 holds address and length pairs.
-        const std::uint32_t tableLength = ConfigValue(kCfgSegmentTableLength, 3);
-        if (image_.size() < 0x10000 || tableLength % 4 != 0) return std::nullopt;
-        std::size_t data = 0;
-        for (std::size_t t = kSegmentTable64; t < kSegmentTable64 + tableLength; t += 4) {
-            const std::uint32_t address = image_[t] << 8 | image_[t + 1];
-            const std::uint32_t length = image_[t + 2] << 8 | image_[t + 3];
-            if (data + length > kSegmentTable64) return std::nullopt;
-            // Records in the rolling-code area below the code window are not program bytes:
-            // the host leaves them out of its image and its checksum, and so does the chip.
-            const bool rollingArea = type != 14 && address < base && address >= kRollingAreaStart &&
-                                     address <= kRollingAreaEnd;
-            if (!rollingArea && !store(address, image_.data() + data, length)) return std::nullopt;
-            data += length;
-        }
-        return program;
-    }
-    if (IsRecordGroup(type)) {
-        // ':' count, address high, address low, type, data, checksum; type 1 ends it.
-        std::size_t p = 0;
-        while (p + 5 <= image_.size() && image_[p] == 0x3A) {
-            const std::size_t n = image_[p + 1];
-            const std::uint32_t address = image_[p + 2] << 8 | image_[p + 3];
-            const std::uint8_t recordType = image_[p + 4];
-            if (recordType == 0x01) return program;
-            if (p + 5 + n + 1 > image_.size()) return std::nullopt;
-            if (recordType == 0x00 && !store(address, image_.data() + p + 5, n))
-                return std::nullopt;
-            p += 5 + n + 1;
-        }
-        return std::nullopt;
-    }
-    // An e16 program reaches the Writer enciphered with a key of its own: not rebuilt here.
-    const bool e16 = configBlock_.size() > kCfgTypeCfg && !(configBlock_[kCfgTypeCfg] & 0x02);
-    if (IsVtType(type) && !e16) return VtProgramFromImage(romSize);
-    return std::nullopt;
-}
-
-std::optional<std::vector<std::uint8_t>> VirtualWriter::VtProgramFromImage(
-    std::uint32_t romSize) const {
-    const std::uint32_t base = 0x10000 - romSize;
-    std::vector<std::uint8_t> program(romSize, 0xFF);
-    // With configuration bit 7 set the program came as the binary record image.
-    if (configBlock_.size() > kCfgTypeCfg && (configBlock_[kCfgTypeCfg] & 0x80)) {
-        std::size_t p = 0;
-        while (p + 5 <= image_.size() && image_[p] == 0x3A) {
-            const std::size_t n = image_[p + 1];
-            const std::uint32_t address = image_[p + 2] << 8 | image_[p + 3];
-            if (image_[p + 4] == 0x01) return program;
-            if (p + 5 + n + 1 > image_.size() || address < base || address + n > 0x10000)
-                return std::nullopt;
-            std::copy_n(image_.begin() + static_cast<std::ptrdiff_t>(p + 5), n,
-                        program.begin() + (address - base));
-            p += 5 + n + 1;
-        }
-        return std::nullopt;
-    }
-    // The segment image: data packed from offset 0, every record followed by its checksum
-    // byte; the table at 0x12000 gives each segment's address and stored length.
-    const std::uint32_t tableLength = ConfigValue(kCfgSegmentTableLength, 3);
-    if (image_.size() < kSegmentTable128 + tableLength || tableLength < 2) return std::nullopt;
-    std::size_t data = 0;
-    for (std::size_t t = kSegmentTable128 + 2; t + 2 <= kSegmentTable128 + tableLength; t += 4) {
-        const std::uint32_t address = image_[t - 2] << 8 | image_[t - 1];
-        const std::uint32_t stored = image_[t] << 8 | image_[t + 1];
-        if (stored == 0) continue;
-        if (data + stored > kSegmentTable128 || address < base || address + stored - 1 > 0x10000)
-            return std::nullopt;
-        std::copy_n(image_.begin() + static_cast<std::ptrdiff_t>(data), stored - 1,
-                    program.begin() + (address - base));
-        data += stored;
-    }
-    return program;
-}
-
-void VirtualWriter::ProgramUserData() {
-    // The user data come compressed: segments packed from 0x18000, and at 0x1A000 per
-    // segment its address (0x2000 + offset in the area) and length, high byte first.
-    constexpr std::size_t kUserData = 0x18000, kUserTable = 0x1A000;
-    if (!ConfigValue(kCfg2HaveUserData, 1) || image_.size() < kUserTable) return;
-    const std::uint32_t tableLength = ConfigValue(kCfg2UserTableLength, 2);
-    std::size_t data = kUserData;
-    for (std::size_t t = kUserTable; t + 4 <= kUserTable + tableLength && t + 4 <= image_.size();
-         t += 4) {
-        const std::uint32_t address = image_[t] << 8 | image_[t + 1];
-        const std::uint32_t length = image_[t + 2] << 8 | image_[t + 3];
-        if (address < 0x2000 || address - 0x2000 + length > chip_.eeprom.size() ||
-            data + length > kUserTable)
-            return;
-        for (std::uint32_t i = 0; i < length; ++i)
-            chip_.eeprom[address - 0x2000 + i] &= image_[data + i];
-        data += length;
-    }
-}
-
 void VirtualWriter::StampInfo(std::uint8_t type, bool rolling, std::uint32_t rollingValue) {
     if (chip_.info.empty()) {
         chip_.info.assign(ConfigValue(kCfgInfoSize, 2), 0xFF);
@@ -548,14 +423,15 @@ std::uint8_t VirtualWriter::RunProcesses(std::uint16_t process, std::uint16_t ex
     // The VT8302 holds an 8 KiB user-data area besides its code.
     if (type == 28 && chip_.eeprom.empty()) chip_.eeprom.assign(0x2000, 0xFF);
 
-    const auto rebuilt = ProgramFromImage();
-    const std::vector<std::uint8_t>& program = rebuilt ? *rebuilt : image_;
-    // The VT totals also hold the user data's own checksum: only the KR programs are checked.
-    if ((process & (kProgram | kVerify)) && rebuilt && !IsVtType(type)) {
-        const std::uint32_t expected =
-            H16Checksum(type, *rebuilt) + ConfigValue(kCfgInfoChecksum, 4);
-        if (static_cast<std::uint16_t>(expected) != expectedChecksum) return kChecksumMismatch;
+    // What arrived is checked against what the configuration block declares before a chip
+    // is programmed or verified from it, and the totals against the checksum AUTO carries.
+    const ReceivedDownload received = CheckReceivedDownload(configBlock_, image_);
+    if (process & (kProgram | kVerify)) {
+        if (received.error) return received.error;
+        if (expectedChecksum != ExpectedAutoChecksum(configBlock_)) return kErrChecksum;
     }
+    // An enciphered program is deciphered by the chip alone: the image stands for it here.
+    const std::vector<std::uint8_t>& program = received.programKnown ? received.program : image_;
     std::uint32_t rollingValue = 0;
     if (process & kRolling) {
         const std::uint32_t start = ConfigValue(kCfgRollingStart, 4);
@@ -584,7 +460,9 @@ std::uint8_t VirtualWriter::RunProcesses(std::uint16_t process, std::uint16_t ex
         chip_.programmed = true;
         // A programmed chip has its info block: its identity, options and rolling code.
         StampInfo(type, process & kRolling, rollingValue);
-        if (type == 28) ProgramUserData();
+        // VT8302: the user data into its user-data area.
+        for (std::size_t i = 0; i < std::min(received.userData.size(), chip_.eeprom.size()); ++i)
+            chip_.eeprom[i] &= received.userData[i];
     }
     if (process & kVerify) {
         const std::size_t n = std::min(program.size(), chip_.memory.size());

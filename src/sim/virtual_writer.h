@@ -2,8 +2,10 @@
 // The virtual Writer: a model of the box's firmware that answers every request of the command
 // table as the box does.  It keeps the received image and configuration block in its buffer,
 // programs a virtual chip in its socket with AUTO, and serves the read transfers from what it
-// programmed (or from preset contents).  Faults can be switched on to test the host's error
-// paths.  It is reached through VirtualBridge, never directly by the core.
+// programmed (or from preset contents).  Before it programs or verifies, it checks the image
+// against what the configuration block declares, as strictly as the box (received_download.h).
+// Faults can be switched on to test the host's error paths.  It is reached through VirtualBridge,
+// never directly by the core.
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -133,12 +135,8 @@ class VirtualWriter {
     void LogRequest(const std::uint8_t* data, std::size_t size);
     std::uint8_t RunAuto(const std::uint8_t* request);
     std::uint8_t RunProcesses(std::uint16_t process, std::uint16_t expectedChecksum);
-    std::optional<std::vector<std::uint8_t>> ProgramFromImage() const;
-    std::optional<std::vector<std::uint8_t>> VtProgramFromImage(std::uint32_t romSize) const;
     // The factory identity, option byte and rolling code a programmed KR chip carries.
     void StampInfo(std::uint8_t type, bool rolling, std::uint32_t rollingValue);
-    // VT8302: the user data into the user-data area.
-    void ProgramUserData();
     std::uint32_t ConfigValue(std::size_t offset, std::size_t bytes) const;
     std::uint8_t ConfigType() const;
 

@@ -50,8 +50,11 @@ TEST_F(ReblockTest, CopiesFieldsAsTheyStood) {
     } cases[] = {
         {"gap keeps two records", H16({Rec(0xC000, {1, 2}), Rec(0xC010, {3})}),
          Rec(0xC000, {1, 2}) + "\r\n" + Rec(0xC010, {3}) + "\r\n:00000001FF"},
-        {"overlap starts a new record", H16({Rec(0xC000, {1, 2}), Rec(0xC001, {3})}),
-         Rec(0xC000, {1, 2}) + "\r\n" + Rec(0xC001, {3}) + "\r\n:00000001FF"},
+        {"overlap starts a new record", H16({Rec(0xC000, {1, 2}), Rec(0xC001, {2, 3})}),
+         Rec(0xC000, {1, 2}) + "\r\n" + Rec(0xC001, {2, 3}) + "\r\n:00000001FF"},
+        {"lower-case end record ends the file",
+         Rec(0xC000, {1}) + "\r\n:00000001ff\r\nnot read\r\n",
+         Rec(0xC000, {1}) + "\r\n:00000001FF"},
         // Address and data digits keep their case; count, type and checksum are rewritten.
         {"lower case kept", ":02c0a000abcd26\n:01C0A200128b\n:00000001FF\n",
          ":03c0a000abcd1213\r\n:00000001FF"},
@@ -131,14 +134,51 @@ TEST_F(ReblockTest, DamagedFileIsPutToTheOperatorOnce) {
               ReblockStatus::Stopped);
 }
 
+// Guards a byte set by two records with different values: the image silently kept the later
+// one.  It is now put to the operator like a damaged record, naming both lines.
+TEST_F(ReblockTest, ByteSetTwiceToOtherValuesIsPutToTheOperator) {
+    const struct {
+        const char* name;
+        std::vector<std::string> records;
+        std::vector<std::string> faults;  // what the operator is asked
+    } cases[] = {
+        {"later record changes a byte",
+         {Rec(0xC000, {1, 2, 3}), Rec(0xC010, {9}), Rec(0xC002, {4, 5})},
+         {"Line 3: the record sets 0xC002 to 0x04, which line 1 set to 0x03."}},
+        {"earlier record lies inside the later one",
+         {Rec(0xC004, {7}), Rec(0xC000, {7, 7, 7, 7, 8, 7})},
+         {"Line 2: the record sets 0xC004 to 0x08, which line 1 set to 0x07."}},
+        {"the same values in another case", {":02C00000ABCDC6", ":01C00100cd71"}, {}},
+        {"a record without data", {Rec(0xC000, {1}), Rec(0xC000, {})}, {}},
+        {"one question per file",
+         {Rec(0xC000, {1}), ":01C0010001FF", Rec(0xC000, {2})},
+         {"Line 2: record checksum is 0xFF, the record's bytes need 0x3D."}},
+    };
+    const auto user = dir / "User";
+    std::filesystem::create_directories(user);
+    for (const auto& c : cases) {
+        for (const bool goOn : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (goOn ? ", yes" : ", no"));
+            test::WriteFile(dir / "two.h16", H16(c.records));
+            std::vector<std::string> faults;
+            const auto copy = Reblock((dir / "two.h16").string(), user, kNow, false,
+                                      [&](const std::string& fault) {
+                                          faults.push_back(fault);
+                                          return goOn;
+                                      });
+            EXPECT_EQ(faults, c.faults);
+            EXPECT_EQ(copy.status,
+                      goOn || c.faults.empty() ? ReblockStatus::Written : ReblockStatus::Stopped);
+        }
+    }
+}
+
 TEST_F(ReblockTest, IncompleteFilesEndTheLoad) {
     const struct {
         const char* name;
         std::string input;
         const char* message;
     } cases[] = {
-        {"lower-case end record is no end record", ":00000001ff\r\n",
-         "The program file has no end record :00000001FF !! \r\nPlease check h16."},
         {"missing end record", Rec(0xC000, {1}) + "\r\n",
          "The program file has no end record :00000001FF !! \r\nPlease check h16."},
         {"empty file", "",

@@ -64,8 +64,9 @@ TEST(ClassifyRecord, TellsTheKindFromTheType) {
     const RecordForm plain = RecordForm::Plain;
     ExpectClasses({
         {"end record", ":00000001FF", plain, RecordKind::End, "", ""},
-        // Only the exact upper-case form ends the program, as the reader always had it.
-        {"lower-case end record", ":00000001ff", plain, RecordKind::Data, "", ""},
+        // Hex digits may be of either case, in the end record too.
+        {"lower-case end record", ":00000001ff", plain, RecordKind::End, "", ""},
+        {"end record with a blank after it", ":00000001FF ", plain, RecordKind::Data, "", ""},
         {"extended linear address 0", ":020000040000FA", plain, RecordKind::Skipped, "", ""},
         {"extended segment address 0", ":020000020000FC", plain, RecordKind::Skipped, "", ""},
         {"start segment address", ":040000030000C00039", plain, RecordKind::Skipped, "", ""},

@@ -197,6 +197,11 @@ TEST_F(ProgramLoadTest, DamagedRecordIsPutToTheOperatorOnce) {
          H16({":02C00000010238", ":02C0020003043A"}),
          "Line 1: record checksum is 0x38, the record's bytes need 0x3B.",
          {1, 2, 3, 4}},
+        // Taken as it stands, the later record's byte is the one programmed.
+        {"a byte set twice to different values",
+         H16({Rec(0xC000, {1, 2, 3}), Rec(0xC002, {4})}),
+         "Line 2: the record sets 0xC002 to 0x04, which line 1 set to 0x03.",
+         {1, 2, 4, 0xFF}},
     };
     for (const auto& c : cases) {
         for (const bool yes : {false, true}) {
@@ -239,8 +244,8 @@ TEST_F(ProgramLoadTest, StartAndZeroAddressRecordsAndLowerCaseLoadAsThePlainFile
                 hex = User("iHex.BIN");
     const std::uint32_t checksum = settings.gH16_Checksum;
     std::string lower = H16(records);
+    // The end record too: ":00000001ff" ends the file like ":00000001FF".
     for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    lower.replace(lower.rfind(":00000001ff"), 11, ":00000001FF");
 
     const struct {
         const char* name;
@@ -319,14 +324,18 @@ TEST_F(ProgramLoadTest, NothingStoredLogsCodeSizeZeroAndAsksForLoadAgain) {
     const struct {
         std::uint8_t type;
         const char* model;
+        std::uint32_t romSize;
         std::string program;
     } cases[] = {
-        {9, "KR3047", ":00000001FF"},
-        {12, "KR3577", H16({Rec(0x7E80, {1, 2}), Rec(0x7EF0, {3})})},
+        {9, "KR3047", 0x4000, ":00000001FF"},
+        {12, "KR3577", 0x2000, H16({Rec(0x7E80, {1, 2}), Rec(0x7EF0, {3})})},
+        // The window's only record has no data: the record after it keeps it in the copy.
+        {7, "KR3579", 0x4000, H16({Rec(0xC000, {}), Rec(0x7E80, {1, 2})})},
+        {27, "VT8372", 0x10000, H16({Rec(0xC000, {}), Rec(0xD000, {})})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.model);
-        Type(c.type, c.model, c.type == 9 ? 0x4000 : 0x2000);
+        Type(c.type, c.model, c.romSize);
         settings.StepState = 3;
         main.Ctl(kMessageList).entries.clear();
         Load(c.program);

@@ -99,6 +99,39 @@ TEST(ReportConvert, ARowTooShortOrNoRomDataIsRefused) {
     EXPECT_FALSE(out.error.empty());
 }
 
+// Guards a row a digit short that still reached the last byte position (a trailing blank):
+// it became a record with a blank among its digits.  Every byte position, and the address,
+// must hold two characters that are not blanks.
+TEST(ReportConvert, ARowWithoutTwoDigitsAtEachBytePositionIsRefused) {
+    std::string good = Row(0xC010, 0);  // "C010     00  01  02  03   04  05 ..."
+    good.pop_back();                    // its line end
+    auto edit = [&](std::size_t at, std::size_t n, const std::string& with) {
+        return std::string(good).replace(at, n, with);
+    };
+    const struct {
+        const char* name;
+        std::string row;  // without its line end
+        const char* fault;
+    } cases[] = {
+        {"a byte one digit short in a row of full length", edit(29, 2, "5") + "x",
+         "no byte of two digits at character 30"},
+        {"a byte one digit short", edit(29, 2, "5"), "is too short"},
+        {"a byte one digit short, blanks after the row", edit(29, 2, "5") + "   ", "is too short"},
+        {"the address one digit short", edit(0, 4, "C01 "), "no byte of two digits at character 3"},
+        {"a byte of blanks inside the row", edit(20, 2, "  "),
+         "no byte of two digits at character 21"},
+        {"the last byte blank", edit(good.size() - 2, 2, "  "), "is too short"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ConvertOutcome out = ConvertReport(Report(Row(0xC000, 0) + c.row + "\n", ""));
+        EXPECT_FALSE(out.files);
+        EXPECT_EQ(out.error.find("Line 8 of the report "), 0u) << out.error;
+        EXPECT_NE(out.error.find(c.fault), std::string::npos) << out.error;
+        EXPECT_NE(out.error.find(":\n" + c.row), std::string::npos) << out.error;
+    }
+}
+
 TEST(ReportConvert, OutputNamesDropOnlyATxtExtension) {
     const struct {
         const char* chosen;
