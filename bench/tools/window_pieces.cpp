@@ -14,6 +14,7 @@
 #include "app/main_dlg.h"
 #include "config/type_dialog.h"
 #include "gui/main_window.h"
+#include "platform/posix_files.h"
 #include "sim/virtual_bridge.h"
 
 namespace {
@@ -43,6 +44,7 @@ void PickKr3579(WindowModel& dialog) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    tav::InstallFileSystem(&tav::platform::SystemFiles());
     if (argc < 3) {
         std::fprintf(stderr, "usage: window_pieces WORKDIR PIECES\n");
         return 2;

@@ -73,10 +73,12 @@ public:
     void OpenProductionLog();
     void LogPiece(bool pass, std::uint8_t code);
     // Runs the selected processes on the chip in the Writer's socket (AUTO and the process
-    // buttons); counts and logs the piece when it ran.
+    // buttons); counts and logs the piece when it ran.  Refused while the production log has
+    // text that could not be written and still cannot be.
     void RunProcesses();
-    // The operator has been told that the current production log is not being written.
-    bool LogWarningShown = false;
+    // The production log lacks text that could not be written: its header, or the line of a
+    // piece whose result was shown without it.
+    bool LogIncomplete() const { return !unwrittenLog_.empty(); }
 
     // Writer link.  Each call opens the selected Writer, exchanges its messages and closes it.
     // True when the device list has a Writer selected (the chosen one, else entry 0, after
@@ -154,8 +156,9 @@ private:
     void FollowSelectedWriter();
     // The update check at start.
     void RunUpdateCheck();
-    // Tells the operator, once per log, that the production log is not being written.
-    void WarnLogNotWritten();
+    // Writes what the production log lacks; false, with the operator told why, when it
+    // still cannot be written.
+    bool CatchUpProductionLog();
 
     SessionSettings& settings_;
     Ports ports_;
@@ -163,8 +166,9 @@ private:
     std::vector<ListedWriter> writers_;  // one per device-list entry
     std::string chosenKey_;              // the Writer the operator or the command line chose
     bool onlyChosen_ = false;
-    std::string usedWriter_;  // serial, else place, of the Writer selected last
-    std::string heldKey_;     // the Writer whose lock this program holds
+    std::string usedWriter_;    // serial, else place, of the Writer selected last
+    std::string heldKey_;       // the Writer whose lock this program holds
+    std::string unwrittenLog_;  // the production log's text not yet on the disk
 };
 
 }  // namespace tav

@@ -1,6 +1,6 @@
 // Steps of a production run: the process boxes, Download to Buffer, AUTO and the four process
-// buttons.  A run step fails when no piece was run (the window refused); a piece that failed
-// lets the session go on and ends it with status 3.
+// buttons.  A run step fails when no piece was run (the window refused) or the production log
+// could not record it; a piece that failed lets the session go on and ends it with status 3.
 #include <algorithm>
 #include <charconv>
 
@@ -56,7 +56,8 @@ StepOutcome Download(StepContext& c, const Step&) {
     return done ? StepOutcome::Ok : StepOutcome::Failed;
 }
 
-// Presses a process-area button once; Failed when no piece was run.
+// Presses a process-area button once; Failed when no piece was run or its log line could not
+// be written.
 StepOutcome RunPiece(StepContext& c, int buttonId, bool& pieceFailed) {
     const std::int64_t passed = c.settings.PassCount;
     const std::int64_t failed = c.settings.FailCount;
@@ -64,6 +65,8 @@ StepOutcome RunPiece(StepContext& c, int buttonId, bool& pieceFailed) {
     if (c.settings.PassCount + c.settings.FailCount != passed + failed + 1)
         return StepOutcome::Failed;
     if (c.settings.FailCount > failed) pieceFailed = true;
+    // The piece ran, but the production log does not record it: the line stops here.
+    if (c.main.LogIncomplete()) return StepOutcome::Failed;
     return StepOutcome::Ok;
 }
 

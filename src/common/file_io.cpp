@@ -1,19 +1,17 @@
 #include "common/file_io.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <cstdint>
+#include <string>
 
-#include <cerrno>
-#include <cstring>
-#include <system_error>
+#include "common/cformat.h"
+#include "common/file_system.h"
 
 namespace tav {
 namespace {
 
 bool Fail(std::string* error, const std::string& what, const std::filesystem::path& file,
-          int code) {
-    if (error) *error = what + " " + file.string() + ": " + std::strerror(code);
+          std::error_code code) {
+    if (error) *error = what + " " + file.string() + ": " + code.message();
     return false;
 }
 
@@ -25,114 +23,189 @@ bool FailBecause(std::string* error, const std::string& what, const std::filesys
 
 constexpr char kNotRegular[] = "not a regular file";
 constexpr char kSymbolicLink[] = "a symbolic link, which is not followed";
+constexpr char kSaveUnderWay[] = "another save of this file is under way";
+// Links followed from a save target before it counts as a loop.
+constexpr int kMostLinks = 40;
 
-// Closes a descriptor when it goes out of scope.
-class Descriptor {
+// An open file of the installed file system, closed when it goes out of scope.
+class OpenFile {
   public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
+    OpenFile() = default;
+    ~OpenFile() {
+        if (open_) Files().Close(handle_);
     }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return fd_; }
-    // Closes now; false when the close reports a failed write.
-    bool Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+
+    std::error_code Open(const std::filesystem::path& file, const OpenRequest& request) {
+        if (open_) Close();
+        const std::error_code ec = Files().Open(file, request, handle_);
+        open_ = !ec;
+        return ec;
+    }
+    FileSystem::Handle Get() const { return handle_; }
+    // Closes now; an error tells of a write that failed late.
+    std::error_code Close() {
+        open_ = false;
+        return Files().Close(handle_);
     }
 
   private:
-    int fd_;
+    FileSystem::Handle handle_ = -1;
+    bool open_ = false;
 };
 
-void SyncFolder(const std::filesystem::path& file) {
-    const std::filesystem::path folder =
-        file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+std::filesystem::path FolderOf(const std::filesystem::path& file) {
+    return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
+std::error_code WriteAll(FileSystem::Handle file, std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
+        std::size_t written = 0;
+        if (const std::error_code ec = Files().Write(file, bytes, written)) return ec;
+        if (written == 0) return std::make_error_code(std::errc::io_error);
+        bytes.remove_prefix(written);
     }
-    return true;
+    return {};
+}
+
+// The temporary file of a save: short, so that a target name as long as the file system
+// allows still leaves room, and the same for every save of one target, so that the file a
+// killed save left behind is taken over by the next one.
+std::string TemporaryName(const std::filesystem::path& target) {
+    std::uint64_t hash = 0xcbf29ce484222325u;  // FNV-1a
+    for (unsigned char c : target.filename().string()) {
+        hash ^= c;
+        hash *= 0x100000001b3u;
+    }
+    return Format(".tav-%08X%08X.tmp", static_cast<unsigned>(hash >> 32),
+                  static_cast<unsigned>(hash & 0xFFFFFFFFu));
+}
+
+// Follows symbolic links from target to the file they lead to (which may not exist yet).
+std::error_code ResolveLinks(std::filesystem::path& file, FileFacts& facts, bool& exists) {
+    for (int links = 0; links <= kMostLinks; ++links) {
+        const std::error_code ec = Files().PathFacts(file, facts);
+        if (ec == std::errc::no_such_file_or_directory) {
+            exists = false;
+            return {};
+        }
+        if (ec) return ec;
+        if (facts.kind != FileKind::SymbolicLink) {
+            exists = true;
+            return {};
+        }
+        std::filesystem::path next;
+        if (const std::error_code linkError = Files().ReadLink(file, next)) return linkError;
+        file = next.is_absolute() ? next : FolderOf(file) / next;
+    }
+    return std::make_error_code(std::errc::too_many_symbolic_link_levels);
+}
+
+// Opens the temporary file of a save and locks it.  A file of that name that no save holds is
+// the leftover of one that was cut short: it is taken over.
+std::error_code OpenTemporary(const std::filesystem::path& temp, OpenFile& file, bool& busy) {
+    OpenRequest request;
+    request.access = FileAccess::Write;
+    request.createIfMissing = true;
+    request.followLink = false;
+    request.permissions = 0600;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (const std::error_code ec = file.Open(temp, request)) return ec;
+        // A file system without locks leaves the save unguarded against one of the same
+        // file at the same moment, but the save goes on.
+        if (const std::error_code ec = Files().Lock(file.Get());
+            ec == std::errc::device_or_resource_busy) {
+            busy = true;
+            return ec;
+        }
+        // The save that held the lock may have renamed its file away meanwhile: the file
+        // locked must still be the one under the temporary name.
+        FileFacts opened, named;
+        if (const std::error_code ec = Files().Facts(file.Get(), opened)) return ec;
+        if (opened.kind != FileKind::Regular)
+            return std::make_error_code(std::errc::invalid_argument);
+        const std::error_code ec = Files().PathFacts(temp, named);
+        if (!ec && named.kind == FileKind::Regular && named.device == opened.device &&
+            named.node == opened.node)
+            return {};
+        file.Close();
+    }
+    busy = true;
+    return std::make_error_code(std::errc::device_or_resource_busy);
 }
 
 }  // namespace
 
 bool WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes,
-                         std::string* error) {
-    const std::filesystem::path folder =
-        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    // A unique name in the same folder, so the rename stays on one file system.
-    // Appended piece by piece: GCC 12 at -O3 mistakes "." + name for an overlapping copy.
-    std::string name = ".";
-    name += target.filename().string();
-    name += ".XXXXXX";
-    std::string pattern = (folder / name).string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) return Fail(error, "Cannot create a file beside", target, errno);
-    const std::filesystem::path temp = pattern;
-    // mkstemp creates the file for the owner only; give it the usual mode of a new file.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+                         std::string* error, NewFileAccess access) {
+    constexpr char kWhat[] = "Cannot write";
+    FileSystem& files = Files();
+    std::filesystem::path file = target;
+    FileFacts facts;
+    bool exists = false;
+    if (const std::error_code ec = ResolveLinks(file, facts, exists))
+        return Fail(error, kWhat, target, ec);
+    if (exists && facts.kind != FileKind::Regular)
+        return FailBecause(error, kWhat, target, kNotRegular);
+    // Saving a file keeps who may read it; a new file holding secrets is the owner's alone.
+    const std::uint32_t permissions = exists ? facts.permissions
+                                      : access == NewFileAccess::OwnerOnly
+                                          ? 0600u
+                                          : files.NewFilePermissions();
 
-    if (!WriteAll(fd, bytes) || ::fsync(fd) != 0) {
-        const int code = errno;
-        ::close(fd);
-        ::unlink(temp.c_str());
-        return Fail(error, "Cannot write", target, code);
+    // In the same folder as the file, so the rename stays on one file system.
+    const std::filesystem::path folder = FolderOf(file);
+    const std::filesystem::path temp = folder / TemporaryName(file);
+    OpenFile out;
+    bool busy = false;
+    if (const std::error_code ec = OpenTemporary(temp, out, busy)) {
+        if (busy) return FailBecause(error, kWhat, target, kSaveUnderWay);
+        return Fail(error, "Cannot create a file beside", target, ec);
     }
-    if (::close(fd) != 0) {
-        const int code = errno;
-        ::unlink(temp.c_str());
-        return Fail(error, "Cannot write", target, code);
+    std::error_code ec = files.Resize(out.Get(), 0);
+    if (!ec) ec = WriteAll(out.Get(), bytes);
+    if (!ec) ec = files.SetPermissions(out.Get(), permissions);
+    // The bytes are on the disk before the new name points at them.
+    if (!ec) ec = files.Sync(out.Get());
+    if (ec) {
+        files.Remove(temp);
+        return Fail(error, kWhat, target, ec);
     }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        const int code = errno;
-        ::unlink(temp.c_str());
-        return Fail(error, "Cannot replace", target, code);
+    if (const std::error_code renameError = files.Rename(temp, file)) {
+        files.Remove(temp);
+        return Fail(error, "Cannot replace", target, renameError);
     }
     // The rename itself is durable only once the folder is synced.
-    SyncFolder(target);
+    if (const std::error_code syncError = files.SyncFolder(folder))
+        return Fail(error, kWhat, target, syncError);
+    // The lock is let go only now, after the temporary name is gone.
+    out.Close();
     return true;
 }
 
 bool ReadRegularFile(const std::filesystem::path& file, std::string& content, std::string* error) {
     constexpr char kWhat[] = "Cannot read";
-    struct stat info {};
-    if (::stat(file.c_str(), &info) != 0) return Fail(error, kWhat, file, errno);
-    if (!S_ISREG(info.st_mode)) return FailBecause(error, kWhat, file, kNotRegular);
-    // Not blocking, in case the name was replaced by a FIFO since the look above; the file
-    // opened is checked once more.
-    Descriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (fd.Get() < 0) return Fail(error, kWhat, file, errno);
-    if (::fstat(fd.Get(), &info) != 0) return Fail(error, kWhat, file, errno);
-    if (!S_ISREG(info.st_mode)) return FailBecause(error, kWhat, file, kNotRegular);
+    FileSystem& files = Files();
+    // The kind is judged on the file opened, not on a look at the name before: the name may
+    // be swapped for a FIFO in between.  The open does not wait for a FIFO's writer.
+    OpenFile in;
+    if (const std::error_code ec = in.Open(file, OpenRequest{}))
+        return Fail(error, kWhat, file, ec);
+    FileFacts facts;
+    if (const std::error_code ec = files.Facts(in.Get(), facts))
+        return Fail(error, kWhat, file, ec);
+    if (facts.kind != FileKind::Regular) return FailBecause(error, kWhat, file, kNotRegular);
 
     content.clear();
-    content.reserve(static_cast<std::size_t>(info.st_size));
+    content.reserve(static_cast<std::size_t>(facts.size));
     char buffer[65536];
     for (;;) {
-        const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
+        std::size_t n = 0;
+        if (const std::error_code ec = files.Read(in.Get(), buffer, sizeof buffer, n))
+            return Fail(error, kWhat, file, ec);
         if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return Fail(error, kWhat, file, errno);
-        }
-        content.append(buffer, static_cast<std::size_t>(n));
+        content.append(buffer, n);
     }
     return true;
 }
@@ -140,48 +213,66 @@ bool ReadRegularFile(const std::filesystem::path& file, std::string& content, st
 bool WriteWorkFile(const std::filesystem::path& file, std::string_view bytes, WorkFileMode mode,
                    std::string* error) {
     constexpr char kWhat[] = "Cannot write";
-    // O_NOFOLLOW refuses a symbolic link at the last component; O_NONBLOCK keeps a FIFO from
-    // holding the open until a reader comes.
-    int flags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    if (mode != WorkFileMode::Replace) flags |= O_APPEND;
+    FileSystem& files = Files();
+    // A symbolic link at the last component is refused; a FIFO is not waited for.
+    OpenRequest request;
+    request.access = mode == WorkFileMode::Replace ? FileAccess::Write : FileAccess::Append;
+    request.followLink = false;
+    request.permissions = 0666;
     bool created = false;
-    int raw = ::open(file.c_str(), flags);
-    if (raw < 0 && errno == ENOENT) {
-        raw = ::open(file.c_str(), flags | O_CREAT | O_EXCL, 0666);
-        created = raw >= 0;
+    OpenFile out;
+    std::error_code ec = out.Open(file, request);
+    if (ec == std::errc::no_such_file_or_directory) {
+        request.createNew = true;
+        ec = out.Open(file, request);
+        created = !ec;
         // Created by someone else in between: open what is there now, by the same rules.
-        if (raw < 0 && errno == EEXIST) raw = ::open(file.c_str(), flags);
+        if (ec == std::errc::file_exists) {
+            request.createNew = false;
+            ec = out.Open(file, request);
+        }
     }
-    if (raw < 0) {
-        if (errno == ELOOP) return FailBecause(error, kWhat, file, kSymbolicLink);
+    if (ec) {
+        if (ec == std::errc::too_many_symbolic_link_levels)
+            return FailBecause(error, kWhat, file, kSymbolicLink);
         // A FIFO without a reader, or a device without its driver.
-        if (errno == ENXIO || errno == EISDIR) return FailBecause(error, kWhat, file, kNotRegular);
-        return Fail(error, kWhat, file, errno);
+        if (ec == std::errc::no_such_device_or_address || ec == std::errc::is_a_directory)
+            return FailBecause(error, kWhat, file, kNotRegular);
+        return Fail(error, kWhat, file, ec);
     }
-    Descriptor fd(raw);
-    struct stat info {};
-    if (::fstat(fd.Get(), &info) != 0) return Fail(error, kWhat, file, errno);
-    if (!S_ISREG(info.st_mode)) return FailBecause(error, kWhat, file, kNotRegular);
+    FileFacts facts;
+    if (const std::error_code factsError = files.Facts(out.Get(), facts))
+        return Fail(error, kWhat, file, factsError);
+    if (facts.kind != FileKind::Regular) return FailBecause(error, kWhat, file, kNotRegular);
+
+    // What a failure leaves: a replaced file holds nothing rather than old or half-new bytes
+    // (removed when even the cut fails); an appended file is cut back to where it ended, so a
+    // torn line never has the next one joined to it.
+    const auto undo = [&] {
+        if (mode == WorkFileMode::Replace) {
+            if (files.Resize(out.Get(), 0)) files.Remove(file);
+        } else {
+            files.Resize(out.Get(), facts.size);
+        }
+    };
     // Replace writes over the old bytes and then cuts the file to the new length.  A file
     // emptied first and written again makes the file system wait for the write-back of the old
     // bytes (ext4 flushes such a file on close), some milliseconds for each file of a load.
-    if (!WriteAll(fd.Get(), bytes)) {
-        const int code = errno;
-        // Nothing of the old content is left behind the new bytes; the failed write is what
-        // is reported.
-        if (mode == WorkFileMode::Replace && ::ftruncate(fd.Get(), 0) != 0) {
+    ec = WriteAll(out.Get(), bytes);
+    if (!ec && mode == WorkFileMode::Replace) ec = files.Resize(out.Get(), bytes.size());
+    if (!ec && mode == WorkFileMode::AppendAndSync) ec = files.SyncData(out.Get());
+    if (ec) {
+        undo();
+        return Fail(error, kWhat, file, ec);
+    }
+    // A new file's name is on the disk only once its folder is synced.
+    if (mode == WorkFileMode::AppendAndSync && created) {
+        if (const std::error_code syncError = files.SyncFolder(FolderOf(file))) {
+            undo();
+            return Fail(error, kWhat, file, syncError);
         }
-        return Fail(error, kWhat, file, code);
     }
-    if (mode == WorkFileMode::Replace &&
-        ::ftruncate(fd.Get(), static_cast<off_t>(bytes.size())) != 0)
-        return Fail(error, kWhat, file, errno);
-    if (mode == WorkFileMode::AppendAndSync) {
-        if (::fdatasync(fd.Get()) != 0) return Fail(error, kWhat, file, errno);
-        // A new file's name is on the disk only once its folder is synced.
-        if (created) SyncFolder(file);
-    }
-    if (!fd.Close()) return Fail(error, kWhat, file, errno);
+    if (const std::error_code closeError = out.Close()) return Fail(error, kWhat, file, closeError);
     return true;
 }
 

@@ -18,6 +18,7 @@
 #include "gui/sim_menu.h"
 #include "gui/type_views.h"
 #include "platform/lock_files.h"
+#include "platform/posix_files.h"
 #include "sim/virtual_bridge.h"
 #ifdef TAV_HAVE_USB
 #include "usb/usb_bridge.h"
@@ -27,6 +28,7 @@
 #endif
 
 int main(int argc, char** argv) {
+    tav::InstallFileSystem(&tav::platform::SystemFiles());
     QApplication app(argc, argv);
     tav::gui::RegisterTypeDialogViews();
     tav::gui::RegisterReadViews();

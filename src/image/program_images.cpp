@@ -95,7 +95,18 @@ class ImageBuild {
             images[1].bytes = s_.SegmentImage64;
         else if (vt)
             images[1].bytes = s_.SegmentImage128;
-        WriteImages(images);
+        const bool recordImage = IsRecordImageGroup(s_.gDeviceType) || vt;
+        try {
+            WriteImages(images);
+        } catch (...) {
+            // The record image this load would write next must not keep an earlier program.
+            try {
+                if (recordImage) WriteBytes(user / "iHex.BIN", nullptr, 0);
+            } catch (const std::exception&) {
+                // The first failure is the one reported.
+            }
+            throw;
+        }
 
         if (IsRecordImageGroup(s_.gDeviceType)) {
             WriteOnce(user / "iHex.BIN", [this] { return BuildRecordImage(); });

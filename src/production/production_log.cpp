@@ -9,7 +9,8 @@ namespace tav {
 
 namespace {
 
-constexpr char kLogNotWritten[] = "!!! The production log is not being written: ";
+constexpr char kLogCannotBeWritten[] = "!!! The production log cannot be written: ";
+constexpr char kPieceNotLogged[] = "!!! This piece is not in the production log: ";
 
 }  // namespace
 
@@ -33,14 +34,16 @@ std::string ProductionCounterText(int passCount, int failCount) {
     return Format("PASS: %d pcs / FAIL: %d pcs", passCount, failCount);
 }
 
-bool CreateProductionLog(const std::filesystem::path& path, const std::string& header) {
+bool CreateProductionLog(const std::filesystem::path& path, const std::string& header,
+                         std::string* error) {
     // Log names go by the second: a second download within the same second adds its header
     // after the earlier log's pieces instead of wiping them.
-    return WriteWorkFile(path, header, WorkFileMode::AppendAndSync);
+    return WriteWorkFile(path, header, WorkFileMode::AppendAndSync, error);
 }
 
-bool AppendProductionLog(const std::filesystem::path& path, const std::string& line) {
-    return WriteWorkFile(path, line, WorkFileMode::AppendAndSync);
+bool AppendProductionLog(const std::filesystem::path& path, const std::string& line,
+                         std::string* error) {
+    return WriteWorkFile(path, line, WorkFileMode::AppendAndSync, error);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -48,12 +51,18 @@ bool AppendProductionLog(const std::filesystem::path& path, const std::string& l
 
 void CMainDlg::OpenProductionLog() {
     SessionSettings& s = Settings();
+    // Lines the last log still lacks get one more chance before it is left; they were
+    // reported when their pieces were shown.
+    if (!unwrittenLog_.empty()) AppendProductionLog(s.LogFilePath, unwrittenLog_);
     const LocalTime now = Time().Now();
     s.LogFilePath = (LogPath() / ProductionLogName(now)).string();
-    LogWarningShown = false;
     const std::uint32_t checksum = s.gH16_Checksum + s.gInfo_Checksum;
-    if (!CreateProductionLog(s.LogFilePath, ProductionLogHeader(s.ProductName, checksum)))
-        WarnLogNotWritten();
+    unwrittenLog_ = ProductionLogHeader(s.ProductName, checksum);
+    std::string error;
+    if (CreateProductionLog(s.LogFilePath, unwrittenLog_, &error))
+        unwrittenLog_.clear();
+    else
+        AddMessageLine(kLogCannotBeWritten + error);
 }
 
 void CMainDlg::LogPiece(bool pass, std::uint8_t code) {
@@ -63,16 +72,29 @@ void CMainDlg::LogPiece(bool pass, std::uint8_t code) {
         ++s.PassCount;
     else
         ++s.FailCount;
-    const std::string line = ProductionLogLine(s.PassCount + s.FailCount, now, pass, code);
-    // The run goes on without its log, but the operator must know the log is incomplete.
-    if (!AppendProductionLog(s.LogFilePath, line)) WarnLogNotWritten();
+    // The piece counts even when its line cannot be written: it has been run.  The line waits
+    // with what the log lacks, and no further piece runs until the log is whole again.
+    unwrittenLog_ += ProductionLogLine(s.PassCount + s.FailCount, now, pass, code);
+    std::string error;
+    if (AppendProductionLog(s.LogFilePath, unwrittenLog_, &error)) {
+        unwrittenLog_.clear();
+    } else {
+        AddMessageLine(kPieceNotLogged + error);
+        Op().ShowMessage(kPieceNotLogged + error);
+    }
     SetText(main_ids::kCounter, ProductionCounterText(s.PassCount, s.FailCount));
 }
 
-void CMainDlg::WarnLogNotWritten() {
-    if (LogWarningShown) return;
-    LogWarningShown = true;
-    AddMessageLine(kLogNotWritten + Settings().LogFilePath);
+bool CMainDlg::CatchUpProductionLog() {
+    if (unwrittenLog_.empty()) return true;
+    std::string error;
+    if (AppendProductionLog(Settings().LogFilePath, unwrittenLog_, &error)) {
+        unwrittenLog_.clear();
+        return true;
+    }
+    AddMessageLine(kLogCannotBeWritten + error);
+    Op().ShowMessage(kLogCannotBeWritten + error);
+    return false;
 }
 
 }  // namespace tav

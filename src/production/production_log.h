@@ -23,11 +23,15 @@ std::string ProductionLogLine(int number, const LocalTime& now, bool pass, std::
 std::string ProductionCounterText(int passCount, int failCount);
 
 // Creates the file with the header, or adds the header to a file of that name (a log of the
-// same second), synced to the disk; false when it could not be written completely.
-bool CreateProductionLog(const std::filesystem::path& path, const std::string& header);
+// same second), synced to the disk; false when it could not be written completely, with
+// error (when given) naming the file and the system's reason.
+bool CreateProductionLog(const std::filesystem::path& path, const std::string& header,
+                         std::string* error = nullptr);
 
 // Appends one line and syncs it to the disk, so a piece whose result is shown is in the log
-// even after a crash or a power cut; false when it could not be written completely.
-bool AppendProductionLog(const std::filesystem::path& path, const std::string& line);
+// even after a crash or a power cut.  The text is written whole or not at all: false when it
+// could not be written, with error (when given) naming the file and the system's reason.
+bool AppendProductionLog(const std::filesystem::path& path, const std::string& line,
+                         std::string* error = nullptr);
 
 }  // namespace tav

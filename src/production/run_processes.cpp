@@ -40,6 +40,8 @@ void CMainDlg::RunProcesses() {
     SessionSettings& s = Settings();
     if (RefuseWhenWriterNotReady(true)) return;
     if (PromptForMissingStep()) return;
+    // A piece is run only when its result can be recorded: the log must be whole first.
+    if (!CatchUpProductionLog()) return;
 
     WaitCursor wait(Op());
     if (s.gChkProcess == 0) s.gChkProcess = SelectionFromBoxes(*this, false);

@@ -197,8 +197,9 @@ bool SaveProject(CMainDlg& main, const std::string& path) {
         return false;
     }
     // Written beside the target and renamed over it: a failed save leaves the old file whole.
+    // The file holds the chip's passwords: a new one is readable by its owner alone.
     std::string error;
-    if (!WriteFileAtomically(path, content, &error)) {
+    if (!WriteFileAtomically(path, content, &error, NewFileAccess::OwnerOnly)) {
         op.ShowMessage(Format(kCannotWrite, error.c_str()));
         return false;
     }

@@ -4,7 +4,10 @@
 
 #include <QApplication>
 
+#include "platform/posix_files.h"
+
 int main(int argc, char** argv) {
+    tav::InstallFileSystem(&tav::platform::SystemFiles());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

@@ -20,6 +20,7 @@
 #include "image/h16_fixture.h"
 #include "image/record_cipher.h"
 #include "support/main_window_fixture.h"
+#include "support/recording_files.h"
 
 namespace tav {
 namespace {
@@ -577,6 +578,54 @@ TEST(ReusedUserFolder, EachLoadLeavesWhatItLeavesInAFreshFolder) {
             EXPECT_EQ(reused.user.at(file), fresh.user.count(file) ? fresh.user.at(file) : earlier)
                 << file;
         }
+    }
+}
+
+// An image file that cannot be written stops the load, and neither it nor any image the load
+// would write after it keeps an earlier program that a download could send.
+TEST(ReusedUserFolder, AFailedImageWriteLeavesNoEarlierImage) {
+    const struct {
+        const char* failing;
+        std::uint8_t type;
+        const char* model;
+        std::uint32_t rom;
+        std::string program;
+        std::vector<const char*> emptied;  // the failing file and those after it
+    } cases[] = {
+        {"iH16_KR35XX.BIN", 12, "KR3577", 0x2000, H16({Rec(0xE010, {5})}), {"iH16_KR35XX.BIN"}},
+        {"iHex.BIN", 5, "KR3548", 0x8000, H16({Rec(0x9000, test::Run(16, 1))}), {"iHex.BIN"}},
+        {"iH16_VT_4WIRE.BIN",
+         27,
+         "VT8372",
+         0x10000,
+         H16({Rec(0x1000, {0x10, 0x20})}),
+         {"iH16_VT_4WIRE.BIN", "iHex.BIN"}},
+        {"iHex.BIN", 27, "VT8372", 0x10000, H16({Rec(0x1000, {0x10, 0x20})}), {"iHex.BIN"}},
+    };
+    const std::string earlier(0x30000, 'Z');
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.model) + " " + c.failing);
+        test::MainWindowFixture f;
+        std::filesystem::create_directories(f.dir / "User");
+        for (const char* file : {"iH16.BIN", "iH16_KR35XX.BIN", "iH16_VT_4WIRE.BIN", "iHex.BIN"})
+            test::WriteFile(f.dir / "User" / file, earlier);
+        f.settings.StepState = 1;
+        f.settings.gDeviceType = c.type;
+        f.settings.ProductName = c.model;
+        f.settings.gRomSize = c.rom;
+        f.settings.gTypeCfg = 0xFF;
+        test::WriteFile(f.dir / "p.h16", c.program);
+        f.op.files.push_back((f.dir / "p.h16").string());
+        test::RecordingFiles files;
+        files.Fail(std::string("write ") + c.failing,
+                   std::make_error_code(std::errc::no_space_on_device));
+        f.main.Click(kLoad);
+        EXPECT_EQ(f.settings.StepState, 1);
+        EXPECT_EQ(f.op.messages,
+                  std::vector<std::string>{"Cannot write " + (f.dir / "User" / c.failing).string() +
+                                           ": No space left on device"});
+        for (const char* file : c.emptied)
+            EXPECT_EQ(test::ReadFile(f.dir / "User" / file), "") << file;
     }
 }
 

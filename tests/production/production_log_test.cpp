@@ -4,6 +4,7 @@
 
 #include "app/control_ids.h"
 #include "support/main_window_fixture.h"
+#include "support/recording_files.h"
 
 namespace tav {
 namespace {
@@ -70,25 +71,63 @@ TEST_F(ProductionLogWindow, ANewLogInTheSameSecondKeepsTheEarlierPieces) {
                   "000002\t2026/12/13\t 9:30:15\tFail\t\t0x D\n");
 }
 
-// A production line must learn that its log is incomplete, but the run goes on.
-TEST_F(ProductionLogWindow, AnUnwritableLogIsReportedOnceAndTheCountersStillMove) {
+// A log that cannot be written is told at once, naming the file and the system's reason, and
+// again for each piece it does not record; the pieces still count.
+TEST_F(ProductionLogWindow, AnUnwritableLogIsReportedForEachPieceAndTheCountersStillMove) {
     std::filesystem::remove_all(dir / "Log");
     main.OpenProductionLog();
     main.LogPiece(true, 0);
     main.LogPiece(false, 4);
-    const std::string warning =
-        "!!! The production log is not being written: " + settings.LogFilePath;
-    EXPECT_EQ(main.MessageLines(), std::vector<std::string>{warning});
+    const std::string reason =
+        "Cannot write " + settings.LogFilePath + ": No such file or directory";
+    EXPECT_EQ(main.MessageLines(),
+              (std::vector<std::string>{"!!! The production log cannot be written: " + reason,
+                                        "!!! This piece is not in the production log: " + reason,
+                                        "!!! This piece is not in the production log: " + reason}));
+    EXPECT_EQ(op.messages.size(), 2u);
+    EXPECT_TRUE(main.LogIncomplete());
     EXPECT_EQ(settings.PassCount, 1);
     EXPECT_EQ(settings.FailCount, 1);
     EXPECT_EQ(main.Text(kCounter), "PASS: 1 pcs / FAIL: 1 pcs");
 
-    // The next log is a new file: its failure is reported again.
-    clock.Sleep(std::chrono::seconds(1));
+    // Once the folder is there, the next piece's line brings the header and the lines the log
+    // lacked with it.
+    std::filesystem::create_directories(dir / "Log");
+    main.LogPiece(true, 0);
+    EXPECT_FALSE(main.LogIncomplete());
+    EXPECT_EQ(test::ReadFile(settings.LogFilePath),
+              "Product : KR3579\nTav CheckSum = 0xFFAB\n\n"
+              "#\t\tDate\t\tTime\t\tResult\t\tErrorCode\n"
+              "000001\t2026/12/13\t 9:30:15\tPass\t\t0x 0\n"
+              "000002\t2026/12/13\t 9:30:15\tFail\t\t0x 4\n"
+              "000003\t2026/12/13\t 9:30:15\tPass\t\t0x 0\n");
+}
+
+// A disk that fills up in the middle of a line leaves no torn line and no later line glued to
+// one: the line is written whole, later, or not at all.
+TEST_F(ProductionLogWindow, AFullDiskTearsNoLine) {
     main.OpenProductionLog();
-    EXPECT_EQ(main.MessageLines().size(), 2u);
-    EXPECT_EQ(main.MessageLines().back(),
-              "!!! The production log is not being written: " + settings.LogFilePath);
+    main.LogPiece(true, 0);
+    {
+        test::RecordingFiles files;
+        files.Fail("write log_20261213093015.txt",
+                   std::make_error_code(std::errc::no_space_on_device));
+        main.LogPiece(false, 0x0D);
+    }
+    const std::string header =
+        "Product : KR3579\nTav CheckSum = 0xFFAB\n\n#\t\tDate\t\tTime\t\tResult\t\tErrorCode\n";
+    EXPECT_EQ(test::ReadFile(settings.LogFilePath),
+              header + "000001\t2026/12/13\t 9:30:15\tPass\t\t0x 0\n");
+    const std::string message = "!!! This piece is not in the production log: Cannot write " +
+                                settings.LogFilePath + ": No space left on device";
+    EXPECT_EQ(main.MessageLines(), std::vector<std::string>{message});
+    EXPECT_EQ(op.messages, std::vector<std::string>{message});
+    EXPECT_EQ(main.Text(kCounter), "PASS: 1 pcs / FAIL: 1 pcs");
+    main.LogPiece(true, 0);
+    EXPECT_EQ(test::ReadFile(settings.LogFilePath),
+              header + "000001\t2026/12/13\t 9:30:15\tPass\t\t0x 0\n" +
+                  "000002\t2026/12/13\t 9:30:15\tFail\t\t0x D\n" +
+                  "000003\t2026/12/13\t 9:30:15\tPass\t\t0x 0\n");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "common/crc16.h"
 #include "production/production_fixture.h"
 #include "support/cli_run.h"
+#include "support/recording_files.h"
 #include "support/temp_dir.h"
 
 namespace tav {
@@ -219,6 +220,43 @@ TEST_F(ProductionRunTest, ProcessStepsAndRefusals) {
     EXPECT_NE(run.err.find("box: Please assign [Type]\nstep failed: auto\n"), std::string::npos);
     run = Run({"process=erase,bogus"});
     EXPECT_EQ(run.status, 1);
+}
+
+// A production line must stop when its log does not record the pieces: the step whose piece
+// could not be logged fails, and so does every AUTO while the log cannot be written.
+TEST_F(ProductionRunTest, AnUnwritableLogFailsTheStep) {
+    test::WriteFile(dir / "p.h16", H16At(0xC000));
+    const auto full = std::make_error_code(std::errc::no_space_on_device);
+    {
+        // The header goes in; the first piece's line does not.
+        test::RecordingFiles files;
+        files.Fail("write log_*", full, true, 1);
+        const CliRun run = Run({"type=KR3579,LQ032", Load(), "download", "auto=3"});
+        EXPECT_EQ(run.status, 1);
+        // One piece ran; the two after it did not.
+        EXPECT_EQ(run.out.find("===== Process....OK. ====="),
+                  run.out.rfind("===== Process....OK. ====="));
+        EXPECT_NE(run.out.find("===== Process....OK. ====="), std::string::npos) << run.out;
+        EXPECT_NE(run.err.find("box: !!! This piece is not in the production log: Cannot write "),
+                  std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find(": No space left on device\nstep failed: auto=3\n"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(LogPieces(), std::vector<std::string>{});
+    }
+    {
+        // No log at all: AUTO is refused.
+        test::RecordingFiles files;
+        files.Fail("write log_*", full, true);
+        const CliRun run = Run({"type=KR3579,LQ032", Load(), "download", "auto"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out.find("Processing......"), std::string::npos) << run.out;
+        EXPECT_NE(run.err.find("box: !!! The production log cannot be written: Cannot write "),
+                  std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find("step failed: auto\n"), std::string::npos) << run.err;
+    }
 }
 
 // The installed program, as a production line calls it.

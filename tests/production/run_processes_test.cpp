@@ -4,6 +4,7 @@
 #include "app/control_ids.h"
 #include "config/type_dialog.h"
 #include "production/production_fixture.h"
+#include "support/recording_files.h"
 
 namespace tav {
 namespace {
@@ -42,6 +43,62 @@ TEST_F(RunProcessesTest, AutoPassSendsTheSelectionAndLogsThePiece) {
     EXPECT_EQ(settings.gChkProcess, 0x0Fu);
     EXPECT_EQ(main.WriterHandle, kInvalidBridgeHandle);
     EXPECT_EQ(op.waitCursorChanges, (std::vector<bool>{true, false}));
+}
+
+// The piece's line is synced to the disk before its result line or picture is shown, so a
+// power cut cannot lose a piece whose result the operator saw.
+TEST_F(RunProcessesTest, ThePiecesLineIsSyncedBeforeItsResultIsShown) {
+    PlugWriter(WithResults({0x00}));
+    AsIfDownloaded();
+    test::RecordingFiles files;
+    main.SetMessageLineListener([&](const std::string& line) { files.Note("shown " + line); });
+    main.SetChangeListener([&] {
+        if (main.Ctl(kResultPicture).picture == "res/Pass 165x60.bmp") files.Note("picture");
+    });
+    main.Click(kAuto);
+    const std::string log = std::filesystem::path(settings.LogFilePath).filename().string();
+    const int written = files.Find("write " + log);
+    const int synced = files.Find("sync-data " + log, written);
+    const int shown = files.Find("shown ===== Process....OK. =====");
+    EXPECT_TRUE(written >= 0 && synced > written && shown > synced &&
+                files.Find("picture") > synced)
+        << ::testing::PrintToString(files.Journal());
+}
+
+// After a piece whose line could not be written, no further piece runs until the log can be
+// written again; the line then reaches the log before the next piece's.
+TEST_F(RunProcessesTest, AutoIsRefusedUntilTheLogCanBeWrittenAgain) {
+    sim::VirtualWriter& writer = PlugWriter(WithResults({0x00}));
+    AsIfDownloaded();
+    const std::string reason = "Cannot write " + settings.LogFilePath + ": No space left on device";
+    std::size_t autoCommands = 0;
+    {
+        test::RecordingFiles files;
+        files.Fail("write " + std::filesystem::path(settings.LogFilePath).filename().string(),
+                   std::make_error_code(std::errc::no_space_on_device), true);
+        main.Click(kAuto);
+        EXPECT_EQ(main.MessageLines(),
+                  (std::vector<std::string>{
+                      "Processing......", "!!! This piece is not in the production log: " + reason,
+                      "===== Process....OK. ====="}));
+        EXPECT_EQ(main.Text(kCounter), "PASS: 1 pcs / FAIL: 0 pcs");
+        autoCommands = writer.Requests().size();
+        op.messages.clear();
+        for (int id : {kAuto, kErase}) {
+            main.Click(id);
+            EXPECT_EQ(main.MessageLines().back(),
+                      "!!! The production log cannot be written: " + reason);
+            EXPECT_EQ(op.messages.back(), "!!! The production log cannot be written: " + reason);
+        }
+        EXPECT_EQ(writer.Requests().size(), autoCommands);
+        EXPECT_EQ(main.Text(kCounter), "PASS: 1 pcs / FAIL: 0 pcs");
+    }
+    main.Click(kAuto);
+    EXPECT_GT(writer.Requests().size(), autoCommands);
+    EXPECT_EQ(PieceLines(),
+              (std::vector<std::string>{"000001\t2026/12/13\t 9:30:15\tPass\t\t0x 0",
+                                        "000002\t2026/12/13\t 9:30:15\tPass\t\t0x 0"}));
+    EXPECT_FALSE(main.LogIncomplete());
 }
 
 TEST_F(RunProcessesTest, FailCodesAreNamedFromTheTypesTable) {
