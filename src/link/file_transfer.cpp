@@ -66,7 +66,12 @@ bool CMainDlg::TxBoard(bool* configAccepted) {
         settings_.DeviceMissing = 1;
         return false;
     }
-    if (!op.Opened()) return false;
+    if (!op.Opened()) {
+        // A Writer held by another program has been reported as such.
+        if (op.Outcome() == link::OpenOutcome::OpenFailed)
+            AddMessageLine(link::texts::kOpenUsbFailed);
+        return false;
+    }
 
     const std::optional<std::string> name = TransferImageName(settings_);
     std::ifstream file;
@@ -128,7 +133,11 @@ bool CMainDlg::RxBoard() {
         Op().ShowMessage(link::texts::kOpenFailure);
         return false;
     }
-    if (!op.Opened()) return false;
+    if (!op.Opened()) {
+        if (op.Outcome() == link::OpenOutcome::OpenFailed)
+            AddMessageLine(link::texts::kOpenUsbFailed);
+        return false;
+    }
 
     // The file is emptied before the Writer is asked, so a file that cannot be written stops
     // the exchange before it starts; it receives what arrived, also after a failure.

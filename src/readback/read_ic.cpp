@@ -180,9 +180,7 @@ CodeRead ReadConfirmedCode(CMainDlg& main) {
     {
         WaitCursor wait(main.Op());
         if (opened != link::OpenOutcome::Opened) {
-            // Nothing selected and a Writer in use have been told already.
-            if (opened == link::OpenOutcome::OpenFailed)
-                main.AddMessageLine(link::texts::kOpenUsbFailed);
+            // The test-mode check has told why the Writer was not opened.
             result = CodeRead::NotOpened;
         } else if (checked) {
             link::WriterOperation op(main);
@@ -213,11 +211,14 @@ bool ReadOtp(CMainDlg& main) {
 
 bool ReadInfo(CMainDlg& main) {
     SessionSettings& s = main.Settings();
-    tools::TestModeCheck(main);  // its outcome does not stop this read
+    link::OpenOutcome checkOpened = link::OpenOutcome::OpenFailed;
+    tools::TestModeCheck(main, &checkOpened);  // its outcome does not stop this read
     WaitCursor wait(main.Op());
     link::WriterOperation op(main);
     if (!op.Opened()) {
-        main.AddMessageLine(link::texts::kOpenUsbFailed);
+        // Said once: the test-mode check has told a Writer that it could not open.
+        if (checkOpened != link::OpenOutcome::OpenFailed)
+            main.AddMessageLine(link::texts::kOpenUsbFailed);
         return false;
     }
     if (!WriteUserFile(main, texts::kInfoFile, {})) return false;
