@@ -94,8 +94,13 @@ bool WriteUniformCode(CMainDlg& main, link::WriterOperation& op, std::uint8_t fi
     const SessionSettings& s = main.Settings();
     const std::string bytes(s.gRomSize, static_cast<char>(fill));
     if (!WriteUserFile(main, texts::kCodeFile, bytes)) return false;
+    // The read ends with the pass command; the read is done only when the Writer took it.
+    if (!op.Run(cmd::Pass{}).Ok()) {
+        main.Op().ShowMessage(texts::kPassSendFailure);
+        return false;
+    }
+    op.Time().Sleep(cmd::Pass::kWaitAfter);
     main.AddMessageLine(texts::kFlashShortcutOk);
-    if (op.Run(cmd::Pass{}).Ok()) op.Time().Sleep(cmd::Pass::kWaitAfter);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // A main window whose bridge holds virtual Writers, on the fixture's virtual clock.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,8 +10,25 @@
 
 namespace tav::test {
 
+// Virtual Writers whose bridge can also fail the write of one command, a fault the Writers
+// themselves do not offer.
+class FaultyWriteVirtualBridge : public sim::VirtualBridge {
+  public:
+    // Writes whose first byte is this code fail, nothing going out.
+    std::optional<std::uint8_t> failWritesOf;
+
+    BridgeStatus Write(BridgeHandle handle, const std::uint8_t* buffer, std::uint32_t size,
+                       std::uint32_t& written) override {
+        if (size > 0 && failWritesOf && buffer[0] == *failWritesOf) {
+            written = 0;
+            return kWriteTimeout;
+        }
+        return VirtualBridge::Write(handle, buffer, size, written);
+    }
+};
+
 struct VirtualBridgeHolder {
-    sim::VirtualBridge bridge;
+    FaultyWriteVirtualBridge bridge;
 };
 
 struct SimWindowFixture : VirtualBridgeHolder, MainWindowFixture {
