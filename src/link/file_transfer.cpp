@@ -114,7 +114,8 @@ bool CMainDlg::TxBoard(bool* configAccepted) {
         return false;
     }
 
-    // The configuration block reports its own failure; the image follows regardless.
+    // The configuration block reports its own failure; the image follows regardless, but
+    // without the block the Writer holds no job: the transfer has not gone through.
     const bool accepted = SendConfigBlock(*this, op);
     if (configAccepted) *configAccepted = accepted;
 
@@ -123,7 +124,7 @@ bool CMainDlg::TxBoard(bool* configAccepted) {
         return false;
     }
     AddMessageLine(link::texts::kTxOk);
-    return true;
+    return accepted;
 }
 
 bool CMainDlg::RxBoard() {

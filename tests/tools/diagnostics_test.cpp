@@ -232,6 +232,21 @@ TEST_F(TxInfoTest, AnInfoBlockTheWriterRefusesIsReported) {
     EXPECT_EQ(op.messages, std::vector<std::string>{texts::kInfoWriteFailBox});
 }
 
+// Guards against the info block written after a transfer whose configuration block the
+// Writer did not take.
+TEST_F(TxInfoTest, NoInfoBlockIsWrittenAfterAConfigurationTheWriterDidNotTake) {
+    sim::VirtualWriter& writer = Plug();
+    bridge.loseConfigAck = 2;
+    main.Click(kTxInfo);
+    EXPECT_EQ(op.messages, std::vector<std::string>{link::texts::kConfigFailure});
+    for (const std::string& r : writer.Requests()) {
+        EXPECT_NE(r.rfind("F9", 0), 0u) << r;
+        EXPECT_NE(r.rfind("F8", 0), 0u) << r;
+    }
+    const std::vector<std::string> lines = NewLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), texts::kInfoWriteOk), 0);
+}
+
 TEST_F(TxInfoTest, NoInfoBlockIsWrittenOnAChipThatFailsTheTestMode) {
     sim::WriterOptions options;
     options.testModeType = 0x02;  // another chip in the socket
