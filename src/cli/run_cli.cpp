@@ -10,6 +10,7 @@
 #include "cli/steps.h"
 #include "cli/writer_choice.h"
 #include "cli/writer_list.h"
+#include "common/cformat.h"
 #ifdef TAV_HAVE_NET
 #include "net/curl_revision_source.h"
 #endif
@@ -202,7 +203,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         if (outcome == StepOutcome::Failed || main.WriterRefused) {
             // A step whose value is a secret (service codes) is named without it.
             const bool secret = StepTable().count(step.name) && StepTable().at(step.name).secret;
-            err << "step failed: " << (secret ? step.name + "=..." : word) << "\n";
+            err << "step failed: " << ShortText(secret ? step.name + "=..." : word) << "\n";
             return kExitStepFailed;
         }
         if (outcome == StepOutcome::PieceFailed) pieceFailed = true;

@@ -2,6 +2,8 @@
 // process selection as the boxes show it now, the firmware check, then the image file with
 // the configuration block; at the end the checksums the operator compares against.
 
+#include <optional>
+
 #include "app/control_ids.h"
 #include "app/main_dlg.h"
 #include "app/texts.h"
@@ -33,14 +35,23 @@ constexpr std::uint16_t kCompatibleFirmware = 0x0337;
 // What a bank query that got no answer yields: no bank can be used.
 constexpr std::uint8_t kNoBank = 255;
 
-// Asks the Writer which rolling-code bank it has left, in an operation of its own.
-std::uint8_t QueryRollingBank(CMainDlg& main) {
+// Asks the Writer which rolling-code bank it has left, in an operation of its own.  Nothing
+// when the Writer was not opened (the operator has been told why): that says nothing of its
+// storage.
+std::optional<std::uint8_t> QueryRollingBank(CMainDlg& main) {
     link::WriterOperation writer(main);
-    if (writer.Outcome() == link::OpenOutcome::NoSelection) {
-        main.Op().ShowMessage(link::texts::kOpenFailure);
-        return kNoBank;
+    switch (writer.Outcome()) {
+        case link::OpenOutcome::Opened:
+            break;
+        case link::OpenOutcome::NoSelection:
+            main.Op().ShowMessage(link::texts::kOpenFailure);
+            return std::nullopt;
+        case link::OpenOutcome::OpenFailed:
+            main.AddMessageLine(link::texts::kOpenUsbFailed);
+            return std::nullopt;
+        case link::OpenOutcome::InUse:
+            return std::nullopt;
     }
-    if (!writer.Opened()) return kNoBank;
     const link::Exchange x = writer.Run(link::cmd::RollingBank{});
     switch (x.status) {
         case link::ExchangeStatus::WriteFailed:
@@ -100,9 +111,13 @@ void CMainDlg::OnDownload() {
     // The selection is fixed here; a process run compares against it.
     s.gChkProcess = SelectionFromBoxes(*this, true);
     const bool rolling = Checked(kChkRolling);
-    if (rolling && QueryRollingBank(*this) >= 2) {
-        Op().ShowMessage(kNoRollingSpace);
-        return;
+    if (rolling) {
+        const std::optional<std::uint8_t> bank = QueryRollingBank(*this);
+        if (!bank) return;
+        if (*bank >= 2) {
+            Op().ShowMessage(kNoRollingSpace);
+            return;
+        }
     }
     if ((s.gChkProcess & process_bits::kProcesses) == 0) {
         Op().ShowMessage(kNoProcess);

@@ -88,12 +88,14 @@ bool SendConfigBlock(CMainDlg& main, link::WriterOperation& op) {
     }
     ConfigMessage buffer = BuildFirstConfigMessage(s);
     // The first acknowledgement is read into bytes 0..1; the second message overwrites them.
-    if (op.Write(buffer.data(), cmd::kConfigMessageLength))
-        op.AwaitAck(cmd::kConfig1Ack, cmd::kConfigAckLength, buffer.data());
+    // The second message goes out whatever became of the first, as the Writer expects two,
+    // but the block counts as taken only when the Writer acknowledged both.
+    const bool first = op.Write(buffer.data(), cmd::kConfigMessageLength) &&
+                       op.AwaitAck(cmd::kConfig1Ack, cmd::kConfigAckLength, buffer.data());
     BuildSecondConfigMessage(s, buffer);
-    bool ok = false;
-    if (op.Write(buffer.data(), cmd::kConfigMessageLength))
-        ok = op.AwaitAck(cmd::kConfig2Ack, cmd::kConfigAckLength);
+    const bool second = op.Write(buffer.data(), cmd::kConfigMessageLength) &&
+                        op.AwaitAck(cmd::kConfig2Ack, cmd::kConfigAckLength);
+    const bool ok = first && second;
     if (ok) {
         main.AddMessageLine(link::texts::kConfigOk);
     } else {

@@ -66,7 +66,12 @@ bool CMainDlg::TxBoard(bool* configAccepted) {
         settings_.DeviceMissing = 1;
         return false;
     }
-    if (!op.Opened()) return false;
+    if (!op.Opened()) {
+        // A Writer held by another program has been reported as such.
+        if (op.Outcome() == link::OpenOutcome::OpenFailed)
+            AddMessageLine(link::texts::kOpenUsbFailed);
+        return false;
+    }
 
     const std::optional<std::string> name = TransferImageName(settings_);
     std::ifstream file;
@@ -109,7 +114,8 @@ bool CMainDlg::TxBoard(bool* configAccepted) {
         return false;
     }
 
-    // The configuration block reports its own failure; the image follows regardless.
+    // The configuration block reports its own failure; the image follows regardless, but
+    // without the block the Writer holds no job: the transfer has not gone through.
     const bool accepted = SendConfigBlock(*this, op);
     if (configAccepted) *configAccepted = accepted;
 
@@ -118,7 +124,7 @@ bool CMainDlg::TxBoard(bool* configAccepted) {
         return false;
     }
     AddMessageLine(link::texts::kTxOk);
-    return true;
+    return accepted;
 }
 
 bool CMainDlg::RxBoard() {
@@ -128,7 +134,11 @@ bool CMainDlg::RxBoard() {
         Op().ShowMessage(link::texts::kOpenFailure);
         return false;
     }
-    if (!op.Opened()) return false;
+    if (!op.Opened()) {
+        if (op.Outcome() == link::OpenOutcome::OpenFailed)
+            AddMessageLine(link::texts::kOpenUsbFailed);
+        return false;
+    }
 
     // The file is emptied before the Writer is asked, so a file that cannot be written stops
     // the exchange before it starts; it receives what arrived, also after a failure.

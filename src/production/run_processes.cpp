@@ -70,6 +70,9 @@ void CMainDlg::RunProcesses() {
             boxes.push_back(link::texts::kOpenFailure);
             pass = false;
         } else if (!writer.Opened()) {
+            // A Writer held by another program has been reported as such.
+            if (writer.Outcome() == link::OpenOutcome::OpenFailed)
+                lines.push_back(link::texts::kOpenUsbFailed);
             pass = false;
         } else {
             const link::cmd::Auto command = AutoCommandFor(s);

@@ -94,8 +94,13 @@ bool WriteUniformCode(CMainDlg& main, link::WriterOperation& op, std::uint8_t fi
     const SessionSettings& s = main.Settings();
     const std::string bytes(s.gRomSize, static_cast<char>(fill));
     if (!WriteUserFile(main, texts::kCodeFile, bytes)) return false;
+    // The read ends with the pass command; the read is done only when the Writer took it.
+    if (!op.Run(cmd::Pass{}).Ok()) {
+        main.Op().ShowMessage(texts::kPassSendFailure);
+        return false;
+    }
+    op.Time().Sleep(cmd::Pass::kWaitAfter);
     main.AddMessageLine(texts::kFlashShortcutOk);
-    if (op.Run(cmd::Pass{}).Ok()) op.Time().Sleep(cmd::Pass::kWaitAfter);
     return true;
 }
 
@@ -180,9 +185,7 @@ CodeRead ReadConfirmedCode(CMainDlg& main) {
     {
         WaitCursor wait(main.Op());
         if (opened != link::OpenOutcome::Opened) {
-            // Nothing selected and a Writer in use have been told already.
-            if (opened == link::OpenOutcome::OpenFailed)
-                main.AddMessageLine(link::texts::kOpenUsbFailed);
+            // The test-mode check has told why the Writer was not opened.
             result = CodeRead::NotOpened;
         } else if (checked) {
             link::WriterOperation op(main);
@@ -213,11 +216,14 @@ bool ReadOtp(CMainDlg& main) {
 
 bool ReadInfo(CMainDlg& main) {
     SessionSettings& s = main.Settings();
-    tools::TestModeCheck(main);  // its outcome does not stop this read
+    link::OpenOutcome checkOpened = link::OpenOutcome::OpenFailed;
+    tools::TestModeCheck(main, &checkOpened);  // its outcome does not stop this read
     WaitCursor wait(main.Op());
     link::WriterOperation op(main);
     if (!op.Opened()) {
-        main.AddMessageLine(link::texts::kOpenUsbFailed);
+        // Said once: the test-mode check has told a Writer that it could not open.
+        if (checkOpened != link::OpenOutcome::OpenFailed)
+            main.AddMessageLine(link::texts::kOpenUsbFailed);
         return false;
     }
     if (!WriteUserFile(main, texts::kInfoFile, {})) return false;

@@ -19,6 +19,7 @@ inline constexpr char kOcdPassword[] = "Process Fail, ErrCode=0x07, ERR_OCD_Pass
 inline constexpr char kBlPassword[] = "Process Fail, ErrCode=0x07, ERR_BL_Password !!!";
 
 inline constexpr char kFlashShortcutOk[] = "Rx File from Flash memory on Tav Writer....OK. ";
+inline constexpr char kPassSendFailure[] = "Target device failure while sending Pass command.";
 inline constexpr char kReadSendFailure[] = "Failed sending READ message to target device.";
 inline constexpr char kReadSizeFailure[] = "Failed reading file size message from target NVM.";
 inline constexpr char kCodeReadOk[] = "Rx File from NVM on IC....OK. ";

@@ -16,19 +16,24 @@ namespace {
 
 namespace cmd = link::cmd;
 
-// Whether the command may go out on this operation.  Nothing selected is told to the
-// operator; a Writer that cannot be opened ran no command, so neither case counts as done.
+// Whether the command may go out on this operation.  Nothing selected and a Writer that
+// cannot be opened are told to the operator (a Writer held by another program has been told
+// already); none of them ran the command, so none counts as done.
 bool Usable(CMainDlg& main, link::WriterOperation& op) {
-    if (op.Outcome() == link::OpenOutcome::NoSelection) {
-        main.Op().ShowMessage(link::texts::kOpenFailure);
-        main.Settings().LastCommandOk = 0;
-        return false;
+    switch (op.Outcome()) {
+        case link::OpenOutcome::Opened:
+            return true;
+        case link::OpenOutcome::NoSelection:
+            main.Op().ShowMessage(link::texts::kOpenFailure);
+            break;
+        case link::OpenOutcome::OpenFailed:
+            main.AddMessageLine(link::texts::kOpenUsbFailed);
+            break;
+        case link::OpenOutcome::InUse:
+            break;
     }
-    if (!op.Opened()) {
-        main.Settings().LastCommandOk = 0;
-        return false;
-    }
-    return true;
+    main.Settings().LastCommandOk = 0;
+    return false;
 }
 
 // The value byte of the function trail: the file name field read as a hexadecimal number,

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "cli/cli_text.h"
+#include "common/cformat.h"
 #include "support/cli_run.h"
 #include "support/temp_dir.h"
 
@@ -16,7 +17,9 @@ TEST(Cli, EscapesBoxTextsOntoOneLine) {
 
 using test::CliRun;
 
-CliRun RunWith(const std::vector<std::string>& args) { return test::RunTool(args); }
+CliRun RunWith(const std::vector<std::string>& args) {
+    return test::RunTool(args);
+}
 
 TEST(Cli, CommandLineErrorsExitWithTwo) {
     test::TempDir dir;
@@ -101,6 +104,23 @@ TEST(Cli, MessagesNameWhatFailed) {
             }
         }
     }
+}
+
+// Guards against a failed step echoed whole: a step holding a 10 MB file name put 10 MB on
+// standard error.  The echo keeps the step's start and the file's own name.
+TEST(Cli, AFailedStepIsEchoedShortened) {
+    test::TempDir dir;
+    const std::string step =
+        "read=" + (dir / "no" / std::string(10000000, 'x')).string() + "/report.txt";
+    const test::CliRun run = test::RunOnSim(dir, {"type=KR3579,LQ032", step});
+    EXPECT_EQ(run.status, 1);
+    const std::size_t at = run.err.find("step failed: ");
+    ASSERT_NE(at, std::string::npos) << run.err.substr(0, 4000);
+    const std::string echo = run.err.substr(at);
+    EXPECT_LE(echo.size(), std::string("step failed: \n").size() + kShortTextLimit);
+    EXPECT_EQ(echo.rfind("step failed: read=" + dir.Path().string(), 0), 0u) << echo;
+    EXPECT_EQ(echo.substr(echo.size() - 12), "/report.txt\n");
+    EXPECT_NE(echo.find("..."), std::string::npos);
 }
 
 }  // namespace

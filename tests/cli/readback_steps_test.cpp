@@ -166,6 +166,33 @@ TEST(CliReadBack, EngineeringStepsRunOnceAServiceCodeShowsThem) {
     EXPECT_NE(refused.out.find("!!!  IC Type Err...! \n"), std::string::npos);
 }
 
+// Guards against an engineering button that fails in silence on a Writer that cannot be
+// opened: each says so once, as RxInfo does, and fails its step.
+TEST(CliReadBack, EveryEngineeringStepSaysWhenTheWriterCannotBeOpened) {
+    const std::string line = "!!! Open USB connection failed. ";
+    const auto count = [&line](const std::string& out) {
+        std::size_t n = 0;
+        for (std::size_t at = out.find(line); at != std::string::npos; at = out.find(line, at + 1))
+            ++n;
+        return n;
+    };
+    const std::vector<std::string> setup{"service=4943:Tav530417", "type=KR3579,LQ032"};
+    const std::vector<std::string> openFails{"--sim-open-fail", "yes"};
+    test::TempDir dir;
+    const test::CliRun before = test::RunOnSim(dir, setup, openFails);  // the listing's own
+    ASSERT_EQ(before.status, 0) << before.err;
+    for (const char* step : {"swreset", "testmode", "trail=1F", "txinfo", "rxinfo"}) {
+        std::vector<std::string> steps = setup;
+        steps.push_back(step);
+        const test::CliRun run = test::RunOnSim(dir, steps, openFails);
+        EXPECT_EQ(run.status, 1) << step;
+        EXPECT_EQ(run.out.substr(before.out.size()), line + "\n") << step << "\n" << run.out;
+        EXPECT_EQ(count(run.out), count(before.out) + 1) << step;
+        EXPECT_EQ(run.err.substr(before.err.size()), std::string("step failed: ") + step + "\n")
+            << step;
+    }
+}
+
 TEST(CliReadBack, AReadThatFailsFailsTheStep) {
     test::TempDir dir;
     const test::CliRun run = test::RunOnSim(

@@ -153,6 +153,39 @@ TEST_F(SendConfigBlockTest, TheWriterReceivesBothMessagesAsBuilt) {
               std::vector<unsigned char>(second.begin(), second.end()));
 }
 
+// Guards against a configuration block taken as sent when one of its two exchanges failed:
+// the first message's fate counted for nothing, and Tx Board passed without the block.
+TEST(SendConfigBlock, EachFailedMessageOrAcknowledgementFailsTheBlockAndTheTransfer) {
+    const struct {
+        const char* name;
+        int failMessage, loseAck;
+    } cases[] = {
+        {"first message not written", 1, 0},
+        {"first acknowledgement lost", 0, 1},
+        {"second message not written", 2, 0},
+        {"second acknowledgement lost", 0, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::SimWindowFixture w;
+        w.settings.gDeviceType = 2;
+        w.settings.ProductName = "KR3547";
+        test::WriteFile(w.dir / "User" / "iH16_KR35XX.BIN", std::string(600, 'x'));
+        w.PlugAndList();
+        w.MarkLines();
+        w.op.messages.clear();
+        w.bridge.failConfigMessage = c.failMessage;
+        w.bridge.loseConfigAck = c.loseAck;
+        bool accepted = true;
+        EXPECT_FALSE(w.main.TxBoard(&accepted));
+        EXPECT_FALSE(accepted);
+        ASSERT_FALSE(w.op.messages.empty());
+        EXPECT_EQ(w.op.messages.front(), link::texts::kConfigFailure);
+        const std::vector<std::string> lines = w.NewLines();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), link::texts::kConfigOk), 0);
+    }
+}
+
 TEST_F(SendConfigBlockTest, EndlessNonAcknowledgeBytesEndTheExchange) {
     // Guards the acknowledgement loop: a Writer that never acknowledges cannot hold it.
     sim::WriterOptions options;

@@ -122,9 +122,14 @@ TEST_F(FileTransferTest, NoWriterAndOpenFailure) {
     options.openFails = true;
     Plug(options);
     Image(Pattern(10));
-    EXPECT_FALSE(main.TxBoard());
-    EXPECT_TRUE(NewLines().empty());
-    EXPECT_TRUE(op.messages.empty());
+    // The open failure is told, not passed over in silence.
+    for (bool (*run)(CMainDlg&) :
+         {+[](CMainDlg& m) { return m.TxBoard(); }, +[](CMainDlg& m) { return m.RxBoard(); }}) {
+        MarkLines();
+        EXPECT_FALSE(run(main));
+        EXPECT_EQ(NewLines(), std::vector<std::string>{link::texts::kOpenUsbFailed});
+        EXPECT_TRUE(op.messages.empty());
+    }
 }
 
 TEST_F(FileTransferTest, APasswordBlockThatCannotFitIsRefusedBeforeAnythingIsSent) {

@@ -224,6 +224,32 @@ TEST_F(DownloadTest, RollingBankIsQueriedBeforeTheProcessCheck) {
     }
 }
 
+// Guards against a Writer that was not opened being told as one without rolling-code storage.
+TEST_F(DownloadTest, ABankQueryThatOpensNoWriterSaysWhyAndNothingOfTheStorage) {
+    const struct {
+        const char* name;
+        bool plugged;
+        std::vector<std::string> lines;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"cannot be opened", true, {"!!! Open USB connection failed. "}, {}},
+        {"nothing listed", false, {}, {"Target device failure while opening Tav Writer."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ProductionFixture f;
+        sim::WriterOptions options;
+        options.openFails = true;
+        if (c.plugged) f.PlugWriter(options);
+        f.settings.StepState = 2;
+        f.main.Ctl(kChkRolling).checked = true;
+        f.main.Click(kDownload);
+        EXPECT_EQ(f.main.MessageLines(), c.lines);
+        EXPECT_EQ(f.op.messages, c.boxes);
+        EXPECT_EQ(f.settings.StepState, 2);
+    }
+}
+
 TEST_F(DownloadTest, AFailedBankExchangeIsShownAndStops) {
     const struct {
         bool failWrite;

@@ -271,6 +271,19 @@ TEST_F(RunProcessesTest, NoWriterInTheListFailsThePieceWithCodeZero) {
     EXPECT_EQ(main.Ctl(kResultPicture).picture, "res/Fail 165x60.bmp");
 }
 
+// Guards against a Writer that cannot be opened failing the piece without a word.
+TEST_F(RunProcessesTest, AWriterThatCannotBeOpenedFailsThePieceAndSaysSo) {
+    sim::WriterOptions options;
+    options.openFails = true;
+    PlugWriter(options);
+    AsIfDownloaded();
+    main.Click(kAuto);
+    EXPECT_EQ(main.MessageLines().back(), "!!! Open USB connection failed. ");
+    EXPECT_TRUE(op.messages.empty());
+    EXPECT_EQ(PieceLines(), std::vector<std::string>{"000001\t2026/12/13\t 9:30:15\tFail\t\t0x 0"});
+    EXPECT_EQ(main.Ctl(kResultPicture).picture, "res/Fail 165x60.bmp");
+}
+
 TEST_F(RunProcessesTest, StepPromptsStopBeforeTheWriter) {
     sim::VirtualWriter& writer = PlugWriter();
     AsIfDownloaded();

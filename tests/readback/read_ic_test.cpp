@@ -142,6 +142,30 @@ TEST_F(ReadIcTest, FlashStatusShortcutsGiveUniformFilesWithoutReading) {
     }
 }
 
+// Guards against a pass command the Writer did not take being passed over: the read fails
+// with one message, no success line and no viewer.
+TEST_F(ReadIcTest, APassCommandThatCannotBeSentFailsTheShortcut) {
+    bridge.failWritesOf = 0x52;
+    for (bool (*read)(CMainDlg&) : {&readback::ReadOtp, &readback::ReadIc}) {
+        for (std::uint8_t status : {std::uint8_t{0xAA}, std::uint8_t{0xA5}}) {
+            SCOPED_TRACE(int(status));
+            sim::WriterOptions options;
+            options.flashStatus = status;
+            const int id = bridge.Plug(options);
+            main.Command(kRelist);
+            MarkLines();
+            op.messages.clear();
+            op.opened.clear();
+            EXPECT_FALSE(read(main));
+            EXPECT_EQ(op.messages, std::vector<std::string>{texts::kPassSendFailure});
+            EXPECT_FALSE(Has(NewLines(), texts::kFlashShortcutOk));
+            EXPECT_FALSE(ViewerShown());
+            EXPECT_EQ(Picture(), texts::kFailPicture);
+            bridge.Unplug(id);
+        }
+    }
+}
+
 TEST_F(ReadIcTest, AReadNeverLeavesAnInfoBlockOfAnotherChip) {
     for (bool vt : {false, true}) {
         SCOPED_TRACE(vt);

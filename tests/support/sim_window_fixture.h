@@ -1,5 +1,6 @@
 #pragma once
 // A main window whose bridge holds virtual Writers, on the fixture's virtual clock.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,8 +10,46 @@
 
 namespace tav::test {
 
+// Virtual Writers whose bridge can also break single exchanges the Writers themselves offer
+// no fault for: the write of one command, or one of the two configuration messages.
+class FaultyWriteVirtualBridge : public sim::VirtualBridge {
+  public:
+    // Writes whose first byte is this code fail, nothing going out.
+    std::optional<std::uint8_t> failWritesOf;
+    // The configuration message of this number (1 or 2) fails its write; or its first
+    // acknowledgement is taken from the Writer and lost, the read failing.
+    int failConfigMessage = 0;
+    int loseConfigAck = 0;
+
+    BridgeStatus Write(BridgeHandle handle, const std::uint8_t* buffer, std::uint32_t size,
+                       std::uint32_t& written) override {
+        if (size == kConfigMessageSize) ++configMessages_;
+        if ((size > 0 && failWritesOf && buffer[0] == *failWritesOf) ||
+            (size == kConfigMessageSize && configMessages_ == failConfigMessage)) {
+            written = 0;
+            return kWriteTimeout;
+        }
+        return VirtualBridge::Write(handle, buffer, size, written);
+    }
+    BridgeStatus Read(BridgeHandle handle, std::uint8_t* buffer, std::uint32_t wanted,
+                      std::uint32_t& got) override {
+        const BridgeStatus status = VirtualBridge::Read(handle, buffer, wanted, got);
+        if (loseConfigAck != 0 && configMessages_ == loseConfigAck && !ackLost_) {
+            ackLost_ = true;
+            got = 0;
+            return kReadTimeout;
+        }
+        return status;
+    }
+
+  private:
+    static constexpr std::uint32_t kConfigMessageSize = 64;
+    int configMessages_ = 0;
+    bool ackLost_ = false;
+};
+
 struct VirtualBridgeHolder {
-    sim::VirtualBridge bridge;
+    FaultyWriteVirtualBridge bridge;
 };
 
 struct SimWindowFixture : VirtualBridgeHolder, MainWindowFixture {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "link/link_texts.h"
 #include "link/writer_operation.h"
 #include "support/sim_window_fixture.h"
 #include "tools/diagnostic_texts.h"
@@ -95,12 +96,18 @@ TEST_F(DiagnosticsTest, FailedExchangesAreToldAndCountAsFailures) {
     EXPECT_EQ(settings.LastCommandOk, 0);
     EXPECT_TRUE(NewLines().empty());
 
-    // A Writer that cannot be opened ran nothing: not a success.
+    // A Writer that cannot be opened ran nothing: not a success, and said so (not silence).
     bridge.Writer(bridge.Plugged()[0])->MutableOptions().openFails = true;
-    for (int id : {kTestMode, kSwReset, kTrial}) {
+    op.messages.clear();
+    for (int id : {kTestMode, kSwReset, kTrial, kTxInfo}) {
+        MarkLines();
         settings.LastCommandOk = 1;
         main.Command(id);
-        EXPECT_EQ(settings.LastCommandOk, 0) << id;
+        if (id != kTxInfo) {
+            EXPECT_EQ(settings.LastCommandOk, 0) << id;
+        }
+        EXPECT_EQ(NewLines(), std::vector<std::string>{link::texts::kOpenUsbFailed}) << id;
+        EXPECT_TRUE(op.messages.empty()) << id;
     }
 
     // Nothing to open at all.
@@ -223,6 +230,21 @@ TEST_F(TxInfoTest, AnInfoBlockTheWriterRefusesIsReported) {
     main.Click(kTxInfo);
     EXPECT_EQ(NewLines().back(), texts::kInfoWriteFailLine);
     EXPECT_EQ(op.messages, std::vector<std::string>{texts::kInfoWriteFailBox});
+}
+
+// Guards against the info block written after a transfer whose configuration block the
+// Writer did not take.
+TEST_F(TxInfoTest, NoInfoBlockIsWrittenAfterAConfigurationTheWriterDidNotTake) {
+    sim::VirtualWriter& writer = Plug();
+    bridge.loseConfigAck = 2;
+    main.Click(kTxInfo);
+    EXPECT_EQ(op.messages, std::vector<std::string>{link::texts::kConfigFailure});
+    for (const std::string& r : writer.Requests()) {
+        EXPECT_NE(r.rfind("F9", 0), 0u) << r;
+        EXPECT_NE(r.rfind("F8", 0), 0u) << r;
+    }
+    const std::vector<std::string> lines = NewLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), texts::kInfoWriteOk), 0);
 }
 
 TEST_F(TxInfoTest, NoInfoBlockIsWrittenOnAChipThatFailsTheTestMode) {
