@@ -61,8 +61,10 @@ std::string Usage() {
         "\n"
         "Standard output: every message-list line.  Standard error: message boxes (box: TEXT),\n"
         "questions (ask: TEXT -> yes|no) and failed steps (step failed: STEP).\n"
-        "Exit status: 0 all steps succeeded, 1 a step failed, 2 wrong command line,\n"
-        "3 a piece failed.\n";
+        "Every step's value is checked before the first step runs.\n"
+        "Exit status: 0 all steps succeeded, 1 a step failed or the station cannot start\n"
+        "(another station works in the folder, or User is a link), 2 wrong command line\n"
+        "or secrets file, 3 a piece failed.\n";
     return text;
 }
 
