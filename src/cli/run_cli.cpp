@@ -205,7 +205,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     StepContext context{main, settings, op, options};
     for (const std::string& word : steps) {
         const Step step = ParseStep(word);
-        const std::string wrong = StepTable().at(step.name).check(context, step);
+        const StepCheck& check = StepTable().at(step.name).check;
+        const std::string wrong = check ? check(context, step) : std::string();
         if (!wrong.empty()) {
             err << "tavwriter-cli: " << StepWord(word) << ": " << wrong << "\n";
             return kExitUsage;

@@ -68,6 +68,9 @@ struct StepInfo {
 std::map<std::string, StepInfo>& StepTable();
 
 struct StepRegistrar {
+    // A step whose value is checked only when it runs.
+    StepRegistrar(const std::string& name, std::string usage, StepHandler handler)
+        : StepRegistrar(name, std::move(usage), std::move(handler), StepCheck()) {}
     StepRegistrar(const std::string& name, std::string usage, StepHandler handler, StepCheck check,
                   bool secret = false) {
         StepTable()[name] =

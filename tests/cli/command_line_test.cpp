@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "cli/steps.h"
 #include "support/cli_run.h"
 #include "support/temp_dir.h"
 
@@ -83,6 +84,10 @@ TEST(CliCommandLine, EveryStepValueIsCheckedBeforeTheFirstStepRuns) {
         EXPECT_EQ(run.err.find("tavwriter-cli: " + step), std::string::npos) << run.err;
         EXPECT_NE(run.status, 2) << step << "\n" << run.err;
     }
+}
+
+TEST(CliCommandLine, EveryStepChecksItsValue) {
+    for (const auto& [name, info] : cli::StepTable()) EXPECT_TRUE(info.check) << name;
 }
 
 // Guards against a secret in a mistyped step being echoed where the whole line can see it.
