@@ -1,6 +1,6 @@
 // How the project dialog and the read-back viewer look when they open: their own pictures
 // painted over them, and the project dialog's "File :" text selected so that the end of a
-// long path shows.
+// long path shows.  With TAV_SCREENSHOTS set, the opened project dialog is grabbed there.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -69,6 +69,9 @@ TEST(DialogLook, TheProjectDialogOpensWithTheProgramPathSelected) {
     EXPECT_EQ(edit->text().toStdString(), path);
     EXPECT_EQ(edit->selectedText().toStdString(), path);
     EXPECT_EQ(edit->cursorPosition(), static_cast<int>(path.size()));
+    if (const QByteArray folder = qgetenv("TAV_SCREENSHOTS"); !folder.isEmpty()) {
+        EXPECT_TRUE(dialog.grab().save(folder + "/project-opened.png"));
+    }
 
     // What the operator types stays as typed; a text the dialog sets is selected again.
     auto* name = qobject_cast<QLineEdit*>(dialog.View()->WidgetFor(project_ids::kProjectPath));
