@@ -50,3 +50,10 @@ writer "ZavazEduvadPhoto.bmp" 'Tav Writer Pro' '#c8d8c0'
 "$IM" -size 24x24 xc:'#c0392b' -stroke white -strokewidth 3 \
   -draw "line 7,7 17,17" -draw "line 17,7 7,17" \
   -type TrueColor "BMP3:iwter_Close.bmp"
+
+# Dialog backgrounds, stretched over the whole dialog: soft top-to-bottom gradients.
+back() {  # name top bottom
+  "$IM" -size 96x72 gradient:"$2"-"$3" -type TrueColor "BMP3:$1"
+}
+back "Project back.bmp" '#eef2f8' '#d3dcea'
+back "Read back.bmp" '#f1f4f0' '#d6dfd3'

@@ -219,11 +219,14 @@ bool CMainDlg::RefuseWhenWriterNotReady(bool alsoShowBox) {
 }
 
 void CMainDlg::Exit() {
-    // Every intermediate file in User goes; folders below it are left alone.
+    // Every intermediate file in User goes; folders below it are left alone, and so is a
+    // User that is a link (start-up refuses one): its files are not the program's.
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(UserPath(), ec)) {
-        std::error_code fileError;
-        if (entry.is_regular_file(fileError)) std::filesystem::remove(entry.path(), fileError);
+    if (!std::filesystem::is_symlink(UserPath(), ec)) {
+        for (const auto& entry : std::filesystem::directory_iterator(UserPath(), ec)) {
+            std::error_code fileError;
+            if (entry.is_regular_file(fileError)) std::filesystem::remove(entry.path(), fileError);
+        }
     }
     if (WriterHandle != kInvalidBridgeHandle) {
         ports_.bridge.Close(WriterHandle);

@@ -148,6 +148,15 @@ class WriterLocks {
     virtual void Release() = 0;
 };
 
+// WorkFolderLock: one station per working folder.  Two stations in one folder would send
+// each other's images from User; a station holds its folder's lock as long as it runs.
+class WorkFolderLock {
+  public:
+    virtual ~WorkFolderLock() = default;
+    // Holds the lock of this folder.  On Failed, `reason` says why for the operator.
+    virtual LockResult Hold(const std::string& folder, std::string& reason) = 0;
+};
+
 // ---------------------------------------------------------------------------------------
 // RevisionSource: reads the release revision text for the update check.
 class RevisionSource {

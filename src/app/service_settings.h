@@ -11,8 +11,15 @@ namespace tav {
 
 inline constexpr char kServiceSettingsFile[] = "tavwriter.ini";
 inline constexpr char kServiceSection[] = "Service";
+inline constexpr char kServiceSettingsUnreadable[] =
+    "The service settings file %s cannot be read.\nThe service codes are switched off.";
 
 std::string ServiceSetting(const std::filesystem::path& baseFolder, std::string_view key,
                            std::string_view fallback);
+
+// Whether the settings file stands in the folder but cannot be read (no permission, not a
+// regular file).  Its values are then unknown, and the built-in ones must not stand in for
+// what it may have changed or switched off.
+bool ServiceSettingsUnreadable(const std::filesystem::path& baseFolder);
 
 }  // namespace tav

@@ -49,6 +49,7 @@ struct Control {
     bool password = false;             // edit that hides what is typed
     bool multiline = false;            // edit or static with several lines
     bool readOnly = false;
+    bool selectAll = false;    // edit: text the window sets shows selected, the cursor at its end
     std::uint32_t colour = 0;  // 0xRRGGBB text colour where the window sets one
     double fontScale = 1.0;    // larger text (checksum display, model name)
     bool bold = false;

@@ -52,6 +52,54 @@ const std::map<std::string, int>& SecurityFields() {
     return fields;
 }
 
+// Whether TEXT is a whole number of decimal digits.
+bool Digits(const std::string& text) {
+    return !text.empty() && text.size() <= 9 &&
+           text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// An item of type= as ApplyItem reads it; the reason it is wrong, empty when right.  Which
+// entries a pin row has depends on the package, so only the form of a pin item is checked.
+std::string CheckTypeItem(const std::string& item) {
+    if (item.rfind("rolling=", 0) == 0) {
+        const std::vector<std::string> parts = SplitList(item.substr(8), ':');
+        if (parts.size() != 3 || parts[0].empty() || parts[1].empty() || parts[2].empty())
+            return "rolling= takes START:STEP:END";
+        return {};
+    }
+    if (item.size() >= 3 && (item[0] == 'L' || item[0] == 'R') &&
+        item.find('=') != std::string::npos) {
+        const auto eq = item.find('=');
+        const std::string row = item.substr(1, eq - 1);
+        if (!Digits(row) || std::stoi(row) < 1 || std::stoi(row) > 10 ||
+            !Digits(item.substr(eq + 1)))
+            return "a pin row takes L1=I .. R10=I, not " + item;
+        return {};
+    }
+    const std::string name = !item.empty() && item[0] == '-' ? item.substr(1) : item;
+    if (!OptionItems().count(name)) return "unknown option box " + name;
+    return {};
+}
+
+std::string CheckType(StepContext&, const Step& step) {
+    const std::vector<std::string> items = SplitList(step.value);
+    if (!step.hasValue || items.size() < 2 || items[0].empty() || items[1].empty())
+        return "type= takes MODEL,PACKAGE[,ITEM...]";
+    for (std::size_t i = 2; i < items.size(); ++i) {
+        const std::string why = CheckTypeItem(items[i]);
+        if (!why.empty()) return why;
+    }
+    return {};
+}
+
+}  // namespace
+
+bool IsSecurityField(const std::string& field) {
+    return SecurityFields().count(field) != 0;
+}
+
+namespace {
+
 bool SecurityFieldsKnown(StepContext& c) {
     for (const auto& [field, text] : c.options.security) {
         if (!SecurityFields().count(field)) {
@@ -205,12 +253,13 @@ const StepRegistrar kTypeStep(
     "type",
     "type=MODEL,PACKAGE[,ITEM...]  Type button; ITEM: a box (protect, -protect, extlowosc, ...),\n"
     "                 L1=I .. R10=I (pin row entry), rolling=START:STEP:END; then OK",
-    Type);
-const StepRegistrar kCfgStep("cfg", "cfg=FILE       Type button: Load CFG, OK", LoadCfg);
-const StepRegistrar kSaveCfgStep("save-cfg", "save-cfg=FILE  Type button: Save CFG, OK", SaveCfg);
-const StepRegistrar kSecurityStep("security",
-                                  "security       Security button, filled from --security",
-                                  Security);
+    Type, CheckType);
+const StepRegistrar kCfgStep("cfg", "cfg=FILE       Type button: Load CFG, OK", LoadCfg, TakesFile);
+const StepRegistrar kSaveCfgStep("save-cfg", "save-cfg=FILE  Type button: Save CFG, OK", SaveCfg,
+                                 TakesFile);
+const StepRegistrar kSecurityStep(
+    "security", "security       Security button, filled from --security and --secrets", Security,
+    TakesNoValue);
 
 }  // namespace
 

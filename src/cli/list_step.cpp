@@ -35,15 +35,16 @@ std::string MissingWriterText(const CMainDlg& main, const std::string& key) {
 
 namespace {
 
-const StepRegistrar kList("list",
-                          "list           re-lists the Writers (command 1007); with several "
-                          "attached, names each one",
-                          [](StepContext& context, const Step&) {
-                              context.main.Command(main_ids::kRelist);
-                              if (context.main.ListedWriters().size() > 1)
-                                  context.op.Err() << WriterLines(context.main);
-                              return StepOutcome::Ok;
-                          });
+const StepRegistrar kList(
+    "list",
+    "list           re-lists the Writers (command 1007); with several "
+    "attached, names each one",
+    [](StepContext& context, const Step&) {
+        context.main.Command(main_ids::kRelist);
+        if (context.main.ListedWriters().size() > 1) context.op.Err() << WriterLines(context.main);
+        return StepOutcome::Ok;
+    },
+    TakesNoValue);
 
 }  // namespace
 

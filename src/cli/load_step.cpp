@@ -16,7 +16,7 @@ StepOutcome Load(StepContext& context, const Step& step) {
 }
 
 const StepRegistrar kLoadStep("load", "load=FILE      Load button; the file dialog answers FILE",
-                              Load);
+                              Load, TakesFile);
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 // could not record it; a piece that failed lets the session go on and ends it with status 3.
 #include <algorithm>
 #include <charconv>
+#include <optional>
 
 #include "app/control_ids.h"
 #include "app/texts.h"
@@ -27,17 +28,25 @@ constexpr NamedProcess kProcesses[] = {
     {"verify", kVerify, kChkVerify},
 };
 
-StepOutcome SetProcessBoxes(StepContext& c, const Step& step) {
-    std::vector<std::string> wanted;
-    if (!step.value.empty()) wanted = SplitList(step.value);
-    for (const std::string& name : wanted) {
+std::string CheckProcessList(StepContext&, const Step& step) {
+    if (!step.hasValue) return "process= takes a list of erase, blank, program, verify";
+    if (step.value.empty()) return {};  // every box cleared
+    for (const std::string& name : SplitList(step.value)) {
         const bool known = std::any_of(std::begin(kProcesses), std::end(kProcesses),
                                        [&](const NamedProcess& p) { return name == p.name; });
-        if (!known) {
-            c.op.Err() << "tavwriter-cli: process= takes erase, blank, program, verify\n";
-            return StepOutcome::Failed;
-        }
+        if (!known) return "process= takes erase, blank, program, verify, not " + name;
     }
+    return {};
+}
+
+StepOutcome SetProcessBoxes(StepContext& c, const Step& step) {
+    const std::string wrong = CheckProcessList(c, step);
+    if (!wrong.empty()) {
+        Fail(c, wrong);
+        return StepOutcome::Failed;
+    }
+    std::vector<std::string> wanted;
+    if (!step.value.empty()) wanted = SplitList(step.value);
     for (const NamedProcess& p : kProcesses) {
         const bool tick = std::find(wanted.begin(), wanted.end(), p.name) != wanted.end();
         if (c.main.Checked(p.checkBoxId) != tick) c.main.Click(p.checkBoxId);
@@ -70,17 +79,28 @@ StepOutcome RunPiece(StepContext& c, int buttonId, bool& pieceFailed) {
     return StepOutcome::Ok;
 }
 
+// The count of auto=N: a decimal number of 1 or more; nothing when the value is not one.
+std::optional<int> AutoCount(const Step& step) {
+    if (!step.hasValue) return 1;
+    int count = 0;
+    const char* first = step.value.data();
+    const char* last = first + step.value.size();
+    const auto [end, ec] = std::from_chars(first, last, count);
+    if (ec != std::errc() || end != last || first == last || count < 1) return std::nullopt;
+    return count;
+}
+
+std::string CheckAuto(StepContext&, const Step& step) {
+    return AutoCount(step) ? std::string() : "auto=N takes a count of 1 or more";
+}
+
 StepOutcome Auto(StepContext& c, const Step& step) {
-    int count = 1;
-    if (step.hasValue) {
-        const char* first = step.value.data();
-        const char* last = first + step.value.size();
-        const auto [end, ec] = std::from_chars(first, last, count);
-        if (ec != std::errc() || end != last || count < 1) {
-            c.op.Err() << "tavwriter-cli: auto=N takes a count of 1 or more\n";
-            return StepOutcome::Failed;
-        }
+    const std::optional<int> wanted = AutoCount(step);
+    if (!wanted) {
+        Fail(c, CheckAuto(c, step));
+        return StepOutcome::Failed;
     }
+    const int count = *wanted;
     bool pieceFailed = false;
     for (int i = 0; i < count; ++i)
         if (RunPiece(c, kAuto, pieceFailed) == StepOutcome::Failed) return StepOutcome::Failed;
@@ -97,14 +117,18 @@ StepHandler ProcessButton(int buttonId) {
 
 const StepRegistrar kProcessStep(
     "process", "process=LIST   ticks the boxes in LIST (erase,blank,program,verify)",
-    SetProcessBoxes);
-const StepRegistrar kDownloadStep("download", "download       Download to Buffer", Download);
-const StepRegistrar kAutoStep("auto", "auto, auto=N   AUTO, once or N times", Auto);
-const StepRegistrar kEraseStep("erase", "erase          Erase button", ProcessButton(kErase));
-const StepRegistrar kBlankStep("blank", "blank          Blank check button", ProcessButton(kBlank));
+    SetProcessBoxes, CheckProcessList);
+const StepRegistrar kDownloadStep("download", "download       Download to Buffer", Download,
+                                  TakesNoValue);
+const StepRegistrar kAutoStep("auto", "auto, auto=N   AUTO, once or N times", Auto, CheckAuto);
+const StepRegistrar kEraseStep("erase", "erase          Erase button", ProcessButton(kErase),
+                               TakesNoValue);
+const StepRegistrar kBlankStep("blank", "blank          Blank check button", ProcessButton(kBlank),
+                               TakesNoValue);
 const StepRegistrar kProgramStep("program", "program        Program button",
-                                 ProcessButton(kProgram));
-const StepRegistrar kVerifyStep("verify", "verify         Verify button", ProcessButton(kVerify));
+                                 ProcessButton(kProgram), TakesNoValue);
+const StepRegistrar kVerifyStep("verify", "verify         Verify button", ProcessButton(kVerify),
+                                TakesNoValue);
 
 }  // namespace
 

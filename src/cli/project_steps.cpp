@@ -1,5 +1,6 @@
 // Steps of the project dialog: project-save=, project-load= and service=.
 #include <memory>
+#include <optional>
 
 #include "app/control_ids.h"
 #include "cli/steps.h"
@@ -50,20 +51,44 @@ StepOutcome ProjectLoad(StepContext& c, const Step& step) {
     });
 }
 
+// The code and password of service=: CODE:PASSWORD, or CODE with the password of --secrets,
+// or no value with both from --secrets.  Nothing when one of them is missing.
+struct ServiceValue {
+    std::string code, password;
+};
+
+std::optional<ServiceValue> ServiceOf(const CliOptions& options, const Step& step) {
+    ServiceValue v{options.serviceCode, options.servicePassword};
+    if (step.hasValue) {
+        const auto colon = step.value.find(':');
+        v.code = step.value.substr(0, colon);
+        if (colon != std::string::npos) v.password = step.value.substr(colon + 1);
+    }
+    if (v.code.empty() || v.password.empty()) return std::nullopt;
+    return v;
+}
+
+std::string CheckService(StepContext& c, const Step& step) {
+    return ServiceOf(c.options, step) ? std::string()
+                                      : "service= takes CODE:PASSWORD, or CODE with the password "
+                                        "in the [Service] section of --secrets";
+}
+
 StepOutcome Service(StepContext& c, const Step& step) {
-    const auto colon = step.value.find(':');
-    if (!step.hasValue || colon == std::string::npos) {
-        c.op.Err() << "tavwriter-cli: service= takes CODE:PASSWORD\n";
+    const std::optional<ServiceValue> value = ServiceOf(c.options, step);
+    if (!value) {
+        Fail(c, CheckService(c, step));
         return StepOutcome::Failed;
     }
-    const std::string code = step.value.substr(0, colon);
-    const std::string password = step.value.substr(colon + 1);
-    return RunProjectDialog(c, [&code, &password](CPrj& dialog) {
-        dialog.Type(kProjectPath, code);
+    return RunProjectDialog(c, [&value](CPrj& dialog) {
+        // The settings that hold the codes cannot be read: no code works (the dialog has
+        // said so as it opened).
+        if (dialog.ServiceCodesOff()) return false;
+        dialog.Type(kProjectPath, value->code);
         // An access code only shows or hides the password edit; anything else opens the file
         // dialog, which the command line answers with nothing.
         dialog.Click(kTavLoad);
-        if (dialog.Ctl(kPassword).visible) dialog.Type(kPassword, password);
+        if (dialog.Ctl(kPassword).visible) dialog.Type(kPassword, value->password);
         dialog.Click(kOk);
         return dialog.Ended() && dialog.Result() == kIdOk;
     });
@@ -71,15 +96,16 @@ StepOutcome Service(StepContext& c, const Step& step) {
 
 const StepRegistrar kProjectSaveStep("project-save",
                                      "project-save=FILE  Project button: Tav Save to FILE",
-                                     ProjectSave);
+                                     ProjectSave, TakesFile);
 const StepRegistrar kProjectLoadStep("project-load",
                                      "project-load=FILE  Project button: Tav Load FILE, OK",
-                                     ProjectLoad);
+                                     ProjectLoad, TakesFile);
 const StepRegistrar kServiceStep(
     "service",
     "service=CODE:PASSWORD  Project button: CODE in the file-name edit and Tav Load, PASSWORD\n"
-    "                 in the password edit when it shows, OK",
-    Service, true);
+    "                 in the password edit when it shows, OK.  service=CODE and service take\n"
+    "                 the password (and the code) from --secrets",
+    Service, CheckService, true);
 
 }  // namespace
 

@@ -107,21 +107,36 @@ StepOutcome Trail(StepContext& c, const Step& step) {
     return Press(c, kTrial, "Trial", [&](std::size_t) { return c.settings.LastCommandOk != 0; });
 }
 
+std::string CheckRead(StepContext&, const Step& step) {
+    return step.hasValue && step.value.empty() ? "read=REPORT needs a file name" : std::string();
+}
+
+// The value byte of the trail, in hexadecimal: 1 or 2 digits, "0x" before them allowed.
+std::string CheckTrail(StepContext&, const Step& step) {
+    std::string digits = step.value;
+    if (digits.rfind("0x", 0) == 0 || digits.rfind("0X", 0) == 0) digits.erase(0, 2);
+    const bool ok = step.hasValue && !digits.empty() && digits.size() <= 2 &&
+                    digits.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+    return ok ? std::string() : "trail=HEX takes a byte in hexadecimal (00 to FF)";
+}
+
 const StepRegistrar kReadStep(
-    "read", "read, read=REPORT  Read button; with REPORT the viewer's Save writes it", Read);
-const StepRegistrar kConvertStep("convert", "convert=REPORT Convert with REPORT chosen", Convert);
+    "read", "read, read=REPORT  Read button; with REPORT the viewer's Save writes it", Read,
+    CheckRead);
+const StepRegistrar kConvertStep("convert", "convert=REPORT Convert with REPORT chosen", Convert,
+                                 TakesFile);
 const StepRegistrar kSwResetStep("swreset", "swreset        Sw Reset button (hidden until shown)",
-                                 Command(kSwReset, "Sw Reset"));
+                                 Command(kSwReset, "Sw Reset"), TakesNoValue);
 const StepRegistrar kTestModeStep("testmode", "testmode       TestM button (hidden until shown)",
-                                  Command(kTestMode, "TestM"));
+                                  Command(kTestMode, "TestM"), TakesNoValue);
 const StepRegistrar kTxInfoStep("txinfo", "txinfo         TxInfo button (hidden until shown)",
-                                TxInfo);
+                                TxInfo, TakesNoValue);
 const StepRegistrar kReadOtpStep("readotp", "readotp        Read OTP button (hidden until shown)",
-                                 ReadOtp);
+                                 ReadOtp, TakesNoValue);
 const StepRegistrar kRxInfoStep("rxinfo", "rxinfo         RxInfo button (hidden until shown)",
-                                RxInfo);
+                                RxInfo, TakesNoValue);
 const StepRegistrar kTrailStep("trail", "trail=HEX      HEX typed into the file edit, then Trial",
-                               Trail);
+                               Trail, CheckTrail);
 
 }  // namespace
 

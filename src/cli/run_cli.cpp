@@ -5,12 +5,15 @@
 
 #include "app/main_dlg.h"
 #include "app/session_settings.h"
+#include "app/station_start.h"
 #include "app/texts.h"
 #include "cli/cli_operator.h"
+#include "cli/secrets_file.h"
 #include "cli/steps.h"
 #include "cli/writer_choice.h"
 #include "cli/writer_list.h"
 #include "common/cformat.h"
+#include "platform/lock_files.h"
 #ifdef TAV_HAVE_NET
 #include "net/curl_revision_source.h"
 #endif
@@ -43,7 +46,11 @@ std::string Usage() {
         "                          question's default button (yes, but no where Yes would\n"
         "                          take a damaged program file)\n"
         "  --security FIELD:TEXT,...  fill the security dialog whenever it opens (pnsa, pcsa,\n"
-        "                          password, e16key, appkey, blpassword, ocdpassword)\n";
+        "                          password, e16key, appkey, blpassword, ocdpassword)\n"
+        "  --secrets FILE          secrets kept off the command line: an INI file that only\n"
+        "                          its owner may read (chmod 600), with the --security fields\n"
+        "                          in [Security] (pnsa=..., password=..., ...) and in [Service]\n"
+        "                          password=... (and code=...) for service=CODE (or service)\n";
     text += SimOptionsHelp();
     text +=
         "  --help                  this text\n"
@@ -55,8 +62,10 @@ std::string Usage() {
         "\n"
         "Standard output: every message-list line.  Standard error: message boxes (box: TEXT),\n"
         "questions (ask: TEXT -> yes|no) and failed steps (step failed: STEP).\n"
-        "Exit status: 0 all steps succeeded, 1 a step failed, 2 wrong command line,\n"
-        "3 a piece failed.\n";
+        "Every step's value is checked before the first step runs.\n"
+        "Exit status: 0 all steps succeeded, 1 a step failed or the station cannot start\n"
+        "(another station works in the folder, or User is a link), 2 wrong command line\n"
+        "or secrets file, 3 a piece failed.\n";
     return text;
 }
 
@@ -131,7 +140,18 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
                     err << "tavwriter-cli: --security takes FIELD:TEXT items\n";
                     return kExitUsage;
                 }
+                if (!IsSecurityField(item.substr(0, colon))) {
+                    err << "tavwriter-cli: unknown security field " << item.substr(0, colon)
+                        << "\n";
+                    return kExitUsage;
+                }
                 options.security.emplace_back(item.substr(0, colon), item.substr(colon + 1));
+            }
+        } else if (name == "--secrets") {
+            const std::string wrong = ReadSecretsFile(value, options);
+            if (!wrong.empty()) {
+                err << "tavwriter-cli: " << wrong << "\n";
+                return kExitUsage;
             }
         } else if (name.rfind("--sim-", 0) == 0) {
             options.sim[name.substr(6)] = value;
@@ -146,7 +166,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
     for (const std::string& word : steps) {
         if (!StepTable().count(ParseStep(word).name)) {
-            err << "tavwriter-cli: unknown step " << word << "\n";
+            // Its value may be a secret typed into the wrong word: never shown.
+            err << "tavwriter-cli: unknown step " << StepWord(word) << "\n";
             return kExitUsage;
         }
     }
@@ -180,6 +201,28 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         out << line << "\n";
         out.flush();
     });
+
+    // Every step's value is checked before the first step runs, so a wrong one sends nothing.
+    StepContext context{main, settings, op, options};
+    for (const std::string& word : steps) {
+        const Step step = ParseStep(word);
+        const StepCheck& check = StepTable().at(step.name).check;
+        const std::string wrong = check ? check(context, step) : std::string();
+        if (!wrong.empty()) {
+            err << "tavwriter-cli: " << StepWord(word) << ": " << wrong << "\n";
+            return kExitUsage;
+        }
+    }
+
+    // One station per working folder, held until the session ends; User must be a folder of
+    // its own.
+    platform::WorkFolderLockFile folderLock;
+    const std::string refusal = StartStation(workdir, folderLock);
+    if (!refusal.empty()) {
+        op.ShowMessage(refusal, {});
+        return kExitStepFailed;
+    }
+
     // The chosen Writer or none: another one is never touched in its place.
     if (!options.writerKey.empty()) main.ChooseWriter(options.writerKey, true);
     main.Initialize();
@@ -190,7 +233,6 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return kExitStepFailed;
     }
 
-    StepContext context{main, settings, op, options};
     bool pieceFailed = false;
     for (const std::string& word : steps) {
         const Step step = ParseStep(word);
@@ -202,8 +244,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         }
         if (outcome == StepOutcome::Failed || main.WriterRefused) {
             // A step whose value is a secret (service codes) is named without it.
-            const bool secret = StepTable().count(step.name) && StepTable().at(step.name).secret;
-            err << "step failed: " << ShortText(secret ? step.name + "=..." : word) << "\n";
+            err << "step failed: " << ShortText(StepWord(word)) << "\n";
             return kExitStepFailed;
         }
         if (outcome == StepOutcome::PieceFailed) pieceFailed = true;

@@ -24,6 +24,28 @@ bool Choose(StepContext& context, WindowModel& dialog, int id, const std::string
     return Fail(context, text + " is not in the " + what + " list");
 }
 
+std::string TakesNoValue(StepContext&, const Step& step) {
+    return step.hasValue ? step.name + " takes no value" : std::string();
+}
+
+std::string TakesFile(StepContext&, const Step& step) {
+    return step.hasValue && !step.value.empty() ? std::string() : step.name + "= needs a file name";
+}
+
+std::string StepWord(const std::string& word) {
+    const Step step = ParseStep(word);
+    const auto it = StepTable().find(step.name);
+    if (it != StepTable().end())
+        return it->second.secret && step.hasValue ? step.name + "=..." : word;
+    // A word that is no step may be a mistyped one, or a secret gone astray: its name is
+    // shown only when it looks like a step's name, and its value never.
+    const bool plain =
+        !step.name.empty() && step.name.size() <= 20 &&
+        step.name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") == std::string::npos;
+    if (!plain) return "(not shown)";
+    return step.hasValue ? step.name + "=..." : step.name;
+}
+
 Step ParseStep(const std::string& word) {
     Step step;
     const auto eq = word.find('=');

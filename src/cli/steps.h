@@ -28,6 +28,10 @@ struct CliOptions {
     std::string writerKey;
     // --lock-dir: where the Writer locks are; empty: the system's folder (real Writers only).
     std::string lockDir;
+    // From the [Service] section of --secrets: what service= takes when its value leaves
+    // them out.
+    std::string serviceCode;
+    std::string servicePassword;
 };
 
 enum class StepOutcome {
@@ -50,21 +54,38 @@ struct Step {
 };
 
 using StepHandler = std::function<StepOutcome(StepContext&, const Step&)>;
+// Checks a step's value before the first step runs; the reason it is wrong, empty when it is
+// right.  The window exists but has not started: nothing has been sent to a Writer.
+using StepCheck = std::function<std::string(StepContext&, const Step&)>;
 
 struct StepInfo {
     StepHandler handler;
     std::string usage;  // one line for --help, e.g. "load=FILE      Load button"
+    StepCheck check;
     bool secret = false;  // the value is never printed
 };
 
 std::map<std::string, StepInfo>& StepTable();
 
 struct StepRegistrar {
-    StepRegistrar(const std::string& name, std::string usage, StepHandler handler,
+    // A step whose value is checked only when it runs.
+    StepRegistrar(const std::string& name, std::string usage, StepHandler handler)
+        : StepRegistrar(name, std::move(usage), std::move(handler), StepCheck()) {}
+    StepRegistrar(const std::string& name, std::string usage, StepHandler handler, StepCheck check,
                   bool secret = false) {
-        StepTable()[name] = StepInfo{std::move(handler), std::move(usage), secret};
+        StepTable()[name] =
+            StepInfo{std::move(handler), std::move(usage), std::move(check), secret};
     }
 };
+
+// Checks for steps that take no value, and for steps whose value names a file.
+std::string TakesNoValue(StepContext&, const Step& step);
+std::string TakesFile(StepContext&, const Step& step);
+// The step as the messages name it: a secret step's value is never shown.
+std::string StepWord(const std::string& word);
+
+// Whether FIELD is a field of the security dialog that --security and --secrets may fill.
+bool IsSecurityField(const std::string& field);
 
 // Tells why a step cannot go on (standard error); returns false.
 bool Fail(StepContext& context, const std::string& why);

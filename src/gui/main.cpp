@@ -11,6 +11,7 @@
 #include "app/main_dlg.h"
 #include "app/null_bridge.h"
 #include "app/session_settings.h"
+#include "app/station_start.h"
 #include "app/texts.h"
 #include "gui/main_window.h"
 #include "gui/qt_operator.h"
@@ -60,6 +61,17 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // One station per working folder, held until the program ends; User must be a folder of
+    // its own.
+    tav::gui::QtOperator op(base);
+    tav::platform::WorkFolderLockFile folderLock;
+    const std::string refusal = tav::StartStation(base, folderLock);
+    if (!refusal.empty()) {
+        std::cerr << "tavwriter: " << refusal << "\n";
+        op.ShowMessage(refusal, {});
+        return 1;
+    }
+
     tav::SessionSettings settings;
     settings.BaseFolder = base.string();
 
@@ -99,7 +111,6 @@ int main(int argc, char** argv) {
     revisions = std::make_unique<tav::net::CurlRevisionSource>();
 #endif
 
-    tav::gui::QtOperator op(base);
     tav::CMainDlg model(settings,
                         tav::CMainDlg::Ports{op, *clock, *bridge, revisions.get(), locks.get()});
     tav::gui::MainWindow window(model, *bridge);

@@ -503,7 +503,12 @@ void ModelView::SyncOne(const Control& c, QWidget* widget) {
         }
         case ControlKind::Edit:
             if (auto* line = qobject_cast<QLineEdit*>(widget)) {
-                if (line->text() != Q(c.text)) line->setText(Q(c.text));
+                if (line->text() != Q(c.text)) {
+                    line->setText(Q(c.text));
+                    // What the operator types is left as typed: only a text the window sets
+                    // arrives here changed.
+                    if (c.selectAll) line->setSelection(0, static_cast<int>(line->text().size()));
+                }
                 const QToolButton* reveal = RevealFor(c.id);
                 const bool shown = reveal && reveal->isChecked();
                 line->setEchoMode(c.password && !shown ? QLineEdit::Password : QLineEdit::Normal);

@@ -23,16 +23,18 @@ std::string SystemError(const std::string& what, int error) {
 }
 
 // Opens the lock file without following a link at its name; made when missing, readable by
-// every user, since a read-only descriptor is all flock() needs.
+// every user, since a read-only descriptor is all flock() needs.  The lock folders are open
+// to every user, so anything may stand under the name: the open never waits (a FIFO would
+// block a plain open until someone writes to it), and the caller checks the type before use.
 int OpenLockFile(const std::filesystem::path& path, int& error) {
+    constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+        int fd = ::open(path.c_str(), kFlags);
         if (fd >= 0 || errno != ENOENT) {
             error = errno;
             return fd;
         }
-        fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                    0644);
+        fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0644);
         if (fd >= 0) {
             // The umask must not keep other users' stations from locking it too.
             ::fchmod(fd, 0644);
@@ -45,6 +47,35 @@ int OpenLockFile(const std::filesystem::path& path, int& error) {
 }
 
 }  // namespace
+
+LockResult LockFile(const std::filesystem::path& path, int& fd, std::string& reason) {
+    fd = -1;
+    int error = 0;
+    const int opened = OpenLockFile(path, error);
+    if (opened < 0) {
+        reason = SystemError(path.string(), error);
+        return LockResult::Failed;
+    }
+    struct stat info {};
+    if (::fstat(opened, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(opened);
+        reason = path.string() + " is not a regular file";
+        return LockResult::Failed;
+    }
+    int locked = 0;
+    do {
+        locked = ::flock(opened, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+        const int lockError = errno;
+        ::close(opened);
+        if (lockError == EWOULDBLOCK) return LockResult::InUse;
+        reason = SystemError(path.string(), lockError);
+        return LockResult::Failed;
+    }
+    fd = opened;
+    return LockResult::Held;
+}
 
 LockFiles::LockFiles(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
@@ -85,29 +116,9 @@ LockResult LockFiles::Hold(const std::string& key, std::string& reason) {
         return LockResult::Failed;
     }
     const std::filesystem::path path = folder_ / name;
-    int error = 0;
-    const int fd = OpenLockFile(path, error);
-    if (fd < 0) {
-        reason = SystemError(path.string(), error);
-        return LockResult::Failed;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        reason = path.string() + " is not a regular file";
-        return LockResult::Failed;
-    }
-    int locked = 0;
-    do {
-        locked = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
-        const int lockError = errno;
-        ::close(fd);
-        if (lockError == EWOULDBLOCK) return LockResult::InUse;
-        reason = SystemError(path.string(), lockError);
-        return LockResult::Failed;
-    }
+    int fd = -1;
+    const LockResult result = LockFile(path, fd, reason);
+    if (result != LockResult::Held) return result;
     fd_ = fd;
     key_ = key;
     return LockResult::Held;
@@ -119,6 +130,19 @@ void LockFiles::Release() {
     ::close(fd_);
     fd_ = -1;
     key_.clear();
+}
+
+WorkFolderLockFile::~WorkFolderLockFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+LockResult WorkFolderLockFile::Hold(const std::string& folder, std::string& reason) {
+    reason.clear();
+    if (fd_ >= 0) return LockResult::Held;
+    int fd = -1;
+    const LockResult result = LockFile(std::filesystem::path(folder) / kFileName, fd, reason);
+    if (result == LockResult::Held) fd_ = fd;
+    return result;
 }
 
 std::filesystem::path DefaultLockFolder() {

@@ -31,6 +31,27 @@ class LockFiles : public WriterLocks {
     int fd_ = -1;
 };
 
+// The lock of a working folder, held until the object goes (for a station: until it ends).
+// The lock file stands in the folder itself, so that every path to the folder finds it.
+class WorkFolderLockFile : public WorkFolderLock {
+  public:
+    static constexpr char kFileName[] = "tavwriter.lock";
+
+    WorkFolderLockFile() = default;
+    ~WorkFolderLockFile() override;
+    WorkFolderLockFile(const WorkFolderLockFile&) = delete;
+    WorkFolderLockFile& operator=(const WorkFolderLockFile&) = delete;
+
+    LockResult Hold(const std::string& folder, std::string& reason) override;
+
+  private:
+    int fd_ = -1;
+};
+
+// Takes the flock() of the file at path, made when missing.  Anything but a regular file
+// there is refused at once, never waited on.  Held: fd is the descriptor that holds it.
+LockResult LockFile(const std::filesystem::path& path, int& fd, std::string& reason);
+
 // The system's folder for device locks: /run/lock where this user may write, else the
 // user's run-time folder ($XDG_RUNTIME_DIR); empty when neither is there.
 std::filesystem::path DefaultLockFolder();

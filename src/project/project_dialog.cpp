@@ -37,6 +37,10 @@ bool UsesRomSizeForCodeSize(std::uint8_t type) {
 
 ServiceCodes ServiceCodes::Read(const std::string& baseFolder) {
     ServiceCodes c;
+    if (ServiceSettingsUnreadable(baseFolder)) {
+        c.unreadable = true;
+        return c;
+    }
     c.showPassword = ServiceSetting(baseFolder, "PasswordEditShowCode", "4943");
     c.hidePassword = ServiceSetting(baseFolder, "PasswordEditHideCode", "9073");
     c.showAll = ServiceSetting(baseFolder, "ServicePasswordShowAll", "Tav530417");
@@ -52,6 +56,8 @@ CPrj::CPrj(CMainDlg& main)
       s_(main.Settings()),
       codes_(ServiceCodes::Read(main.Settings().BaseFolder)) {
     AddControls();
+    // The dialog's own artwork, stretched over it (its colour where the picture is missing).
+    SetBackground(0xE1E7F1, "res/Project back.bmp");
 }
 
 void CPrj::AddControls() {
@@ -59,13 +65,17 @@ void CPrj::AddControls() {
         MakeControl(kProjectPathLabel, ControlKind::Static, "Tav File Name  :", {10, 12, 62, 10});
     projectLabel.labelFor = kProjectPath;
     Add(projectLabel);
-    Add(MakeControl(kProjectPath, ControlKind::Edit, "", {74, 10, 216, 13}));
+    Control project = MakeControl(kProjectPath, ControlKind::Edit, "", {74, 10, 216, 13});
+    project.selectAll = true;
+    Add(project);
     Control programLabel =
         MakeControl(kProgramPathLabel, ControlKind::Static, "File :", {10, 30, 62, 10});
     programLabel.labelFor = kProgramPath;
     Add(programLabel);
     Control program = MakeControl(kProgramPath, ControlKind::Edit, "", {74, 28, 216, 13});
     program.readOnly = true;
+    // The end of a long path shows: the whole text selected, the cursor at its end.
+    program.selectAll = true;
     Add(program);
     Add(MakeControl(kDeviceLabel, ControlKind::Static, "Device :", {10, 48, 62, 10}));
     Add(MakeControl(kDevice, ControlKind::Static, "", {74, 48, 216, 10}));
@@ -97,6 +107,10 @@ void CPrj::Open() {
     SetText(kDevice, main_.Text(main_ids::kChecksumDetail));
     SetText(kChecksum, main_.Text(main_ids::kTavChecksum));
     Show(kTavSave, !(s_.gHaveUserData && s_.OnlyProgramUserData));
+    if (codes_.unreadable) {
+        const std::string file = (main_.BasePath() / kServiceSettingsFile).string();
+        main_.Op().ShowMessage(Format(kServiceSettingsUnreadable, file.c_str()));
+    }
 }
 
 void CPrj::OnCommand(int id) {
@@ -136,11 +150,11 @@ void CPrj::OnTavSave() {
 
 void CPrj::OnTavLoad() {
     const std::string& typed = Text(kProjectPath);
-    if (typed == codes_.showPassword) {
+    if (ServiceCodes::Matches(typed, codes_.showPassword)) {
         Show(kPassword, true);
         return;
     }
-    if (typed == codes_.hidePassword) {
+    if (ServiceCodes::Matches(typed, codes_.hidePassword)) {
         Show(kPassword, false);
         return;
     }
@@ -173,10 +187,11 @@ void CPrj::ApplyServicePassword() {
     const auto show = [this](const auto& ids, bool visible) {
         for (int id : ids) main_.Show(id, visible);
     };
-    if (typed == codes_.showAll) show(kAllTools, true);
-    if (typed == codes_.hideTools) show(kHiddenTools, false);
-    if (typed == codes_.showTools) show(kServiceTools, true);
-    if (typed == codes_.showConfiguration) main_.Show(main_ids::kConfiguration, true);
+    if (ServiceCodes::Matches(typed, codes_.showAll)) show(kAllTools, true);
+    if (ServiceCodes::Matches(typed, codes_.hideTools)) show(kHiddenTools, false);
+    if (ServiceCodes::Matches(typed, codes_.showTools)) show(kServiceTools, true);
+    if (ServiceCodes::Matches(typed, codes_.showConfiguration))
+        main_.Show(main_ids::kConfiguration, true);
 }
 
 void CPrj::ApplyLoadedProject() {

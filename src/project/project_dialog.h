@@ -36,8 +36,10 @@ inline constexpr char kCodeSize[] = "Code Size is %d KB";
 }  // namespace project_texts
 
 // The access codes and service passwords, read from the service settings (the values every
-// Writer has answered to).  Compared exactly, never shown or logged.
+// Writer has answered to).  Compared exactly, never shown or logged.  An empty code matches
+// nothing, and when the settings file cannot be read every code is empty.
 struct ServiceCodes {
+    bool unreadable = false;   // the settings file is there but cannot be read
     std::string showPassword;  // typed as the file name, then Tav Load: shows the password edit
     std::string hidePassword;  // ... hides it
     std::string showAll;       // typed as the password, then OK: every engineering control
@@ -45,6 +47,10 @@ struct ServiceCodes {
     std::string showTools;     // every tool but CONFIGURATION and Convert
     std::string showConfiguration;
     static ServiceCodes Read(const std::string& baseFolder);
+    // Whether `typed` is this code.
+    static bool Matches(const std::string& typed, const std::string& code) {
+        return !code.empty() && typed == code;
+    }
 };
 
 class CPrj : public WindowModel {
@@ -56,6 +62,9 @@ class CPrj : public WindowModel {
     bool Loaded() const { return loaded_; }
     // The project file was written by Tav Save.
     bool Saved() const { return saved_; }
+    // The service settings could not be read: no code unlocks anything (the operator is told
+    // when the dialog opens).
+    bool ServiceCodesOff() const { return codes_.unreadable; }
 
   protected:
     void OnCommand(int id) override;

@@ -56,6 +56,8 @@ CReadDlg::CReadDlg(SessionSettings& settings, Operator& op, std::filesystem::pat
     Control cancel = MakeControl(kIdCancel, ControlKind::Button, "Cancel", {343, 210, 70, 18});
     cancel.visible = false;
     Add(cancel);
+    // The viewer's own artwork, stretched over it (its colour where the picture is missing).
+    SetBackground(0xE4EBE1, "res/Read back.bmp");
 }
 
 void CReadDlg::Open() {

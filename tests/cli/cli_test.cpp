@@ -46,6 +46,7 @@ TEST(Cli, HelpAndVersion) {
     CliRun help = RunWith({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("Usage: tavwriter-cli"), std::string::npos);
+    EXPECT_NE(help.out.find("  --secrets FILE "), std::string::npos);
     CliRun version = RunWith({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "tavwriter-cli V3.37\n");

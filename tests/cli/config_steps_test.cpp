@@ -38,7 +38,6 @@ TEST(CliConfig, RefusalsFailTheStep) {
     const std::vector<std::vector<std::string>> failing = {
         {"type=KR9999,LQ032"},                          // no such model
         {"type=KR3579,LQ099"},                          // no such package
-        {"type=KR3579,LQ032,turbo"},                    // no such box
         {"type=KR3579,LQ032,rolling=5:1:4"},            // refused by the check
         {"type=KR3579,LQ032,rolling=1:1:42949672800"},  // longer than the edit holds
         {"type=VT8372,LQ032"},                          // the VT serial is hidden for this Writer

@@ -42,19 +42,28 @@ TEST(CliProject, FailedStepsAndSecretValues) {
         const char* failed;  // the step as the failure line names it
     } cases[] = {
         {{"project-load=" + (dir / "missing.Tav").string()}, nullptr},
-        {{"project-save="}, "project-save="},
-        {{"service=4943"}, "service=..."},
     };
     for (const auto& c : cases) {
         const test::CliRun run = test::RunOnSim(dir, c.steps);
-        EXPECT_EQ(run.status, 1) << c.steps[0];
-        const std::string named = c.failed ? c.failed : c.steps[0];
+        EXPECT_EQ(run.status, 1) << c.steps.back();
+        const std::string named = c.failed ? c.failed : c.steps.back();
         EXPECT_NE(run.err.find("step failed: " + named + "\n"), std::string::npos) << run.err;
     }
     // The service codes and passwords never show in what the tool prints.
     const test::CliRun run = test::RunOnSim(dir, {"service=4943:Tav530417"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ((run.out + run.err).find("Tav530417"), std::string::npos);
+}
+
+// Guards against an unreadable settings file letting the built-in service codes in.
+TEST(CliProject, ServiceCodesAreOffWhileTheirSettingsCannotBeRead) {
+    test::TempDir dir;
+    std::filesystem::create_directory(dir / "tavwriter.ini");
+    const test::CliRun run = test::RunOnSim(dir, {"service=4943:Tav530417", "swreset"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "box: The service settings file " + (dir / "tavwriter.ini").string() +
+                           " cannot be read.\\nThe service codes are switched off.\n"
+                           "step failed: service=...\n");
 }
 
 TEST(CliProject, ServiceCodesShowAndHideTheEngineeringButtons) {

@@ -239,6 +239,38 @@ TEST(StationLocks, ASecondProgramOnTheSameWriterIsTurnedAwayAndTouchesNothing) {
     EXPECT_EQ(RunOnSim(dir, {"list"}, options).status, 0);
 }
 
+// Guards against two stations in one working folder sending each other's images.
+TEST(StationLocks, ASecondStationInTheSameFolderIsToldWhichFolderAndStops) {
+    test::TempDir dir;
+    test::WriteFile(dir / "p.h16", kProgram);
+    Station first(dir, "first", {});
+    const auto folder = dir / "first";
+    ASSERT_TRUE(AllHold({{&first, folder / "tavwriter.lock"}}));
+
+    std::vector<std::string> args{"--workdir",         folder.string(),
+                                  "--writer",          "sim",
+                                  "--sim-record",      (dir / "rec").string(),
+                                  "type=KR3547,SP016", "load=" + (dir / "p.h16").string(),
+                                  "download"};
+    const CliRun second = test::RunTool(args);
+    EXPECT_EQ(second.status, 1);
+    EXPECT_EQ(second.out, "");
+    EXPECT_EQ(second.err, "box: The working folder " + folder.string() +
+                              " is in use by another Tav Writer station.\\nGive each station "
+                              "a working folder of its own.\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "rec"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "User" / "iH16.BIN"));
+
+    // The same folder by another path is the same folder.
+    args[1] = (dir / "first" / ".." / "first").string();
+    EXPECT_EQ(test::RunTool(args).status, 1);
+
+    EXPECT_EQ(first.Finish(), 0) << first.Err();
+    // Free again once the first has ended.
+    args[1] = folder.string();
+    EXPECT_EQ(test::RunTool(args).status, 0);
+}
+
 TEST(StationLocks, StationsOnTwoWritersRunSideBySide) {
     test::TempDir dir;
     const std::string locks = (dir / "locks").string();

@@ -127,7 +127,6 @@ TEST_F(CliOptionsTest, RefusedOptionsFailTheStep) {
         std::vector<std::string> steps;
         const char* err;
     } cases[] = {
-        {{"options=turbo"}, "unknown option item turbo"},
         {{"options=delay:abc"}, "box: The power-on delay time must be a number"},
         {{"type=VT8302,LQ032", "options=userdata:" + Path("small.bin")},
          "box: Wrong Size of User Data !! "},

@@ -1,6 +1,12 @@
 #include "platform/lock_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
 
 #include "support/temp_dir.h"
 
@@ -67,6 +73,44 @@ TEST(LockFiles, WhatCannotBeLockedSaysWhy) {
         EXPECT_NE(reason.find(c.reasonPart), std::string::npos) << reason;
     }
     EXPECT_EQ(test::ReadFile(dir / "target"), "keep");
+}
+
+// Guards against a FIFO planted in the shared lock folder blocking every station for ever.
+TEST(LockFiles, AFifoUnderTheNameIsRefusedAtOnce) {
+    test::TempDir dir;
+    const auto fifo = dir / LockFiles::FileName("sim-0");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    LockFiles locks(dir.Path());
+    std::string reason;
+    auto held = std::async(std::launch::async, [&] { return locks.Hold("sim-0", reason); });
+    if (held.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "Hold waits on the FIFO";
+        // A writer lets the blocked open return, so that the test can end.
+        const int fd = ::open(fifo.c_str(), O_WRONLY);
+        held.wait();
+        if (fd >= 0) ::close(fd);
+    }
+    EXPECT_EQ(held.get(), LockResult::Failed);
+    EXPECT_NE(reason.find("is not a regular file"), std::string::npos) << reason;
+}
+
+TEST(WorkFolderLockFile, OneStationPerFolder) {
+    test::TempDir dir;
+    std::filesystem::create_directory(dir / "fifo");
+    ASSERT_EQ(::mkfifo((dir / "fifo" / WorkFolderLockFile::kFileName).c_str(), 0666), 0);
+    std::string reason;
+    {
+        WorkFolderLockFile station, other;
+        EXPECT_EQ(station.Hold(dir.Path().string(), reason), LockResult::Held);
+        EXPECT_EQ(other.Hold(dir.Path().string(), reason), LockResult::InUse);
+        // The same folder by another path is the same lock.
+        EXPECT_EQ(other.Hold((dir / "fifo" / "..").string(), reason), LockResult::InUse);
+        EXPECT_EQ(other.Hold((dir / "fifo").string(), reason), LockResult::Failed);
+        EXPECT_NE(reason.find("is not a regular file"), std::string::npos) << reason;
+    }
+    // Gone with its holder.
+    WorkFolderLockFile next;
+    EXPECT_EQ(next.Hold(dir.Path().string(), reason), LockResult::Held);
 }
 
 }  // namespace

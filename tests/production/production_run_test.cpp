@@ -218,8 +218,9 @@ TEST_F(ProductionRunTest, ProcessStepsAndRefusals) {
     run = Run({"auto"});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("box: Please assign [Type]\nstep failed: auto\n"), std::string::npos);
+    // A wrong value is a command-line error, found before any step runs.
     run = Run({"process=erase,bogus"});
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 2);
 }
 
 // A production line must stop when its log does not record the pieces: the step whose piece

@@ -142,6 +142,57 @@ TEST_F(ProjectDialogTest, CodesAreServiceSettings) {
     EXPECT_TRUE(op.fileRequests.empty());
 }
 
+// Guards against an unreadable settings file letting the built-in codes in, and an empty
+// code matching an empty edit.
+TEST_F(ProjectDialogTest, UnreadableSettingsAndEmptyCodesUnlockNothing) {
+    const std::string unreadable =
+        Format(kServiceSettingsUnreadable, (dir / kServiceSettingsFile).string().c_str());
+    const struct {
+        const char* name;
+        std::function<void()> make;  // makes tavwriter.ini
+        const char* code;            // typed as the file name, then Tav Load
+        const char* password;        // typed into the password edit when it shows, then OK
+        bool editShown;
+        bool toolsShown;
+        bool told;
+    } cases[] = {
+        {"readable", [&] { test::WriteFile(dir / "tavwriter.ini", "[Service]\r\n"); }, "4943",
+         "Tav530417", true, true, false},
+        {"a folder", [&] { std::filesystem::create_directory(dir / "tavwriter.ini"); }, "4943",
+         "Tav530417", false, false, true},
+        {"a dangling link",
+         [&] { std::filesystem::create_symlink(dir / "gone.ini", dir / "tavwriter.ini"); }, "4943",
+         "Tav530417", false, false, true},
+        {"empty password",
+         [&] {
+             test::WriteFile(dir / "tavwriter.ini", "[Service]\r\nServicePasswordShowAll=\r\n");
+         },
+         "4943", "", true, false, false},
+        {"empty access code",
+         [&] { test::WriteFile(dir / "tavwriter.ini", "[Service]\r\nPasswordEditShowCode=\r\n"); },
+         "", "", false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir / "tavwriter.ini");
+        c.make();
+        for (int id : kEngineering) main.Show(id, false);
+        op.messages.clear();
+        bool editShown = false;
+        Project([&](WindowModel& d) {
+            d.Type(kProjectPath, c.code);
+            d.Click(kTavLoad);
+            editShown = d.Ctl(kPassword).visible;
+            if (editShown) d.Type(kPassword, c.password);
+            d.Click(kOk);
+        });
+        EXPECT_EQ(editShown, c.editShown);
+        EXPECT_EQ(Shown().size(), c.toolsShown ? std::size(kEngineering) : 0u);
+        EXPECT_EQ(op.messages,
+                  c.told ? std::vector<std::string>{unreadable} : std::vector<std::string>{});
+    }
+}
+
 TEST_F(ProjectDialogTest, OpeningCopiesTheMainWindowAndTavSaveClosesAtOnce) {
     main.SetText(m::kFileName, (dir / "p.h16").string());
     main.SetText(m::kChecksumDetail, "KR3579LQ032");
