@@ -10,6 +10,7 @@ pkgs=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth umockdev libumockdev-dev python3
   srecord libxcb1-dev  # bench/cli_vs_tools.sh: srec_cat, and the window-map watch
+  dpkg-dev debhelper lintian appstream  # scripts/release-check.sh: the Debian package
 )
 missing=()
 for p in "${pkgs[@]}"; do

@@ -22,7 +22,8 @@ CAboutDlg::CAboutDlg() : WindowModel(kTemplateId, "About Tav Writer", 190, 62) {
     Control copyright;
     copyright.id = kCopyrightText;
     copyright.kind = ControlKind::Static;
-    copyright.text = "Production programmer for KR and VT microcontrollers";
+    copyright.text =
+        std::string("Production programmer for KR and VT microcontrollers\n") + texts::kLicenceLine;
     copyright.multiline = true;
     copyright.rect = {76, 22, 106, 18};
     Add(copyright);

@@ -4,6 +4,8 @@ namespace tav::texts {
 
 inline constexpr char kProgramCaption[] = "Tav Writer";
 inline constexpr char kProgramVersion[] = "V3.37";
+// The licence line of --version and the About box.
+inline constexpr char kLicenceLine[] = "Free software under the MIT licence; no warranty.";
 
 inline constexpr char kPromptAssignType[] = "Please assign [Type]";
 inline constexpr char kPromptPressLoad[] = "Please press [Load] ";

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <string_view>
 
 #include "app/clocks.h"
 #include "app/main_dlg.h"
@@ -28,28 +29,72 @@
 #include "net/curl_revision_source.h"
 #endif
 
+namespace {
+
+struct WindowOptions {
+    QCommandLineOption simulate{"simulate", "Run on the virtual Writer instead of a real one."};
+    QCommandLineOption workdir{"workdir", "Working folder (User, Log, res, writer.cfg).", "DIR"};
+    QCommandLineOption lockDir{"lock-dir",
+                               "Folder of the per-Writer lock files (default for real Writers: "
+                               "/run/lock); virtual Writers are locked only with it.",
+                               "DIR"};
+};
+
+void SetUp(QCommandLineParser& parser, const WindowOptions& options) {
+    parser.setApplicationDescription("Tav Writer: production programmer for KR and VT microcontrollers");
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOption(QCommandLineOption("V", "Displays version information."));
+    parser.addOption(options.simulate);
+    parser.addOption(options.workdir);
+    parser.addOption(options.lockDir);
+}
+
+void NameTheProgram() {
+    QCoreApplication::setApplicationName("tavwriter");
+    QCoreApplication::setApplicationVersion(QString(tav::texts::kProgramVersion) + "\n" +
+                                            tav::texts::kLicenceLine);
+}
+
+// --help and --version are answered before the window's application exists, so they work
+// where there is no display (a terminal, a package check).  Only then: the window's own
+// application takes Qt's options (-platform, -style) that this parser does not know.
+void AnswerWithoutDisplay(int argc, char** argv) {
+    bool asked = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--") break;
+        if (arg == "--help" || arg == "-h" || arg == "-?" || arg == "--version" || arg == "-v" ||
+            arg == "-V")
+            asked = true;
+    }
+    if (!asked) return;
+    QCoreApplication core(argc, argv);
+    NameTheProgram();
+    QCommandLineParser parser;
+    WindowOptions options;
+    SetUp(parser, options);
+    parser.process(core);  // prints and exits for --help, --version and errors
+    if (parser.isSet("V")) parser.showVersion();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    AnswerWithoutDisplay(argc, argv);
     tav::InstallFileSystem(&tav::platform::SystemFiles());
     QApplication app(argc, argv);
     tav::gui::RegisterTypeDialogViews();
     tav::gui::RegisterReadViews();
-    QApplication::setApplicationName("tavwriter");
-    QApplication::setApplicationVersion(tav::texts::kProgramVersion);
+    NameTheProgram();
 
     QCommandLineParser parser;
-    parser.setApplicationDescription("Tav Writer: production programmer for KR and VT microcontrollers");
-    parser.addHelpOption();
-    parser.addVersionOption();
-    QCommandLineOption simulate("simulate", "Run on the virtual Writer instead of a real one.");
-    QCommandLineOption workdir("workdir", "Working folder (User, Log, res, writer.cfg).", "DIR");
-    QCommandLineOption lockDir("lock-dir",
-                               "Folder of the per-Writer lock files (default for real Writers: "
-                               "/run/lock); virtual Writers are locked only with it.",
-                               "DIR");
-    parser.addOption(simulate);
-    parser.addOption(workdir);
-    parser.addOption(lockDir);
+    WindowOptions options;
+    SetUp(parser, options);
     parser.process(app);
+    const QCommandLineOption& simulate = options.simulate;
+    const QCommandLineOption& workdir = options.workdir;
+    const QCommandLineOption& lockDir = options.lockDir;
 
     std::error_code ec;
     std::filesystem::path base = parser.isSet(workdir)
