@@ -9,7 +9,7 @@ namespace tav {
 
 namespace {
 
-constexpr char kLogCannotBeWritten[] = "!!! The production log cannot be written: ";
+constexpr char kLogCannotBeWritten[] = "!!! Refused: the production log cannot be written: ";
 constexpr char kPieceNotLogged[] = "!!! This piece is not in the production log: ";
 
 }  // namespace

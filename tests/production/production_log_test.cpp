@@ -81,7 +81,7 @@ TEST_F(ProductionLogWindow, AnUnwritableLogIsReportedForEachPieceAndTheCountersS
     const std::string reason =
         "Cannot write " + settings.LogFilePath + ": No such file or directory";
     EXPECT_EQ(main.MessageLines(),
-              (std::vector<std::string>{"!!! The production log cannot be written: " + reason,
+              (std::vector<std::string>{"!!! Refused: the production log cannot be written: " + reason,
                                         "!!! This piece is not in the production log: " + reason,
                                         "!!! This piece is not in the production log: " + reason}));
     EXPECT_EQ(op.messages.size(), 2u);

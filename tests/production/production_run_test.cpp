@@ -253,7 +253,7 @@ TEST_F(ProductionRunTest, AnUnwritableLogFailsTheStep) {
         const CliRun run = Run({"type=KR3579,LQ032", Load(), "download", "auto"});
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out.find("Processing......"), std::string::npos) << run.out;
-        EXPECT_NE(run.err.find("box: !!! The production log cannot be written: Cannot write "),
+        EXPECT_NE(run.err.find("box: !!! Refused: the production log cannot be written: Cannot write "),
                   std::string::npos)
             << run.err;
         EXPECT_NE(run.err.find("step failed: auto\n"), std::string::npos) << run.err;

@@ -87,8 +87,8 @@ TEST_F(RunProcessesTest, AutoIsRefusedUntilTheLogCanBeWrittenAgain) {
         for (int id : {kAuto, kErase}) {
             main.Click(id);
             EXPECT_EQ(main.MessageLines().back(),
-                      "!!! The production log cannot be written: " + reason);
-            EXPECT_EQ(op.messages.back(), "!!! The production log cannot be written: " + reason);
+                      "!!! Refused: the production log cannot be written: " + reason);
+            EXPECT_EQ(op.messages.back(), "!!! Refused: the production log cannot be written: " + reason);
         }
         EXPECT_EQ(writer.Requests().size(), autoCommands);
         EXPECT_EQ(main.Text(kCounter), "PASS: 1 pcs / FAIL: 0 pcs");
