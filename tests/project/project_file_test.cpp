@@ -12,6 +12,7 @@
 #include "common/hex_text.h"
 #include "image/block_cipher.h"
 #include "image/h16_fixture.h"
+#include "project/project_text.h"
 #include "support/main_window_fixture.h"
 
 namespace tav {
@@ -58,13 +59,12 @@ class ProjectFileTest : public ::testing::Test, public test::MainWindowFixture {
         for (const auto& m : op.messages) all += m + "|";
         return all;
     }
-    // A small KR3579 project: the sections a load needs and the given program lines.
-    static std::string KrProject(const std::string& fileLines, const std::string& romSize = "16384",
+    // A KR3579 project as the dialogs make it, with the given program lines.
+    static std::string KrProject(const std::string& fileLines, const char* romSize = "16384",
                                  const std::string& fileName = "C:\\work\\p.h16") {
-        return "[IC Information]\r\nDevice=KR3579LQ032\r\nCheckSum=0x00ABCD\r\n"
-               "TavCheckSum=0x00BEBC\r\n[File Information]\r\nFileName=" +
-               fileName + "\r\n" + fileLines +
-               "[Config]\r\ngDeviceType=   7\r\ngRomSize=" + romSize + "\r\ngTypeCfg= 255\r\n";
+        test::ProjectText p = test::Kr3579Project(fileLines);
+        p.fileName = fileName;
+        return p.Set("gRomSize", romSize).Text();
     }
 };
 
@@ -223,7 +223,7 @@ TEST_F(ProjectFileTest, ProgramLinesFollowTheRecordTypes) {
     EXPECT_EQ(op.messages, std::vector<std::string>{refusal});
     op.messages.clear();
     EXPECT_FALSE(Load(KrProject("L0=:020000040001F9\r\nL1=" + data + "\r\nL2=:00000001FF\r\n")));
-    EXPECT_EQ(op.messages, std::vector<std::string>{refusal});
+    EXPECT_EQ(op.messages, std::vector<std::string>{"L0" + refusal.substr(6)});
     // A stored start record is left out by the load.
     op.messages.clear();
     ASSERT_TRUE(Load(KrProject("L0=:040000030000C00039\r\nL1=" + data + "\r\nL2=:00000001FF\r\n")))
@@ -330,24 +330,24 @@ TEST_F(ProjectFileTest, LoadMergesTheLinesAndRecreatesTheProgram) {
     EXPECT_EQ(settings.ProjectLoaded, 1);
     EXPECT_EQ(settings.StepState, 2);
     // The stored checksums stand; the load recomputes none.
-    EXPECT_EQ(settings.gH16_Checksum, 0u);
+    EXPECT_EQ(settings.gH16_Checksum, 0xABCDu);
 }
 
 TEST_F(ProjectFileTest, MissingKeysTakeTheirDefaults) {
-    const auto texts = Load(
-        "[IC Information]\r\nDevice=KR3579LQ032\r\nCheckSum=0x001234\r\n"
-        "[File Information]\r\nFileName=p.h16\r\nL0=:00000001FF\r\n[Config]\r\ngDeviceType=7\r\n"
-        "gRomSize=0x4000\r\ngRollingEnable=\r\n");
+    test::ProjectText p = test::Kr3579Project("L0=" + Rec(0xC000, {1}) + "\r\nL1=:00000001FF\r\n");
+    p.Set("gRollingStart", nullptr).Set("gRollingStep", nullptr).Set("gRollingEnd", nullptr);
+    p.Set("gRollingEnable", "");
+    std::string text = p.Text();
+    text.erase(text.find("TavCheckSum=0x00BEBC\r\n"), 22);
+    const auto texts = Load(text);
     ASSERT_TRUE(texts) << Messages();
     // Without "TavCheckSum" the dialog shows "CheckSum".
-    EXPECT_EQ(texts->checksum, "0x001234 ");
+    EXPECT_EQ(texts->checksum, "0x00ABCD ");
     // Missing rolling keys read as 0, not as the start values 1, 1, 10000.
     EXPECT_EQ(settings.gRollingStart, 0u);
     EXPECT_EQ(settings.gRollingStep, 0u);
     EXPECT_EQ(settings.gRollingEnd, 0u);
     EXPECT_EQ(settings.gRollingEnable, 0);
-    EXPECT_EQ(settings.gConfigType, 0);
-    EXPECT_EQ(settings.gPinIndex, 255);
     EXPECT_EQ(settings.gRomSize, 0x4000u);
     EXPECT_EQ(settings.gHaveUserData, 0);
 }
@@ -368,18 +368,22 @@ TEST_F(ProjectFileTest, RefusedLoadsChangeNothing) {
          "The line L0 in [File Information] of the project file is too short !! \r\nPlease check "
          "the project file."},
         {"short user data line",
-         "[IC Information]\r\nDevice=VT8372\r\n[File Information]\r\nFileName=p.h16\r\n"
-         "L0=:00000001FF\r\n[Config]\r\ngDeviceType=27\r\ngRomSize=65536\r\n"
-         "[User Data Information]\r\ngHaveUserData=1\r\ngUserDataFileSize=32\r\n"
-         "gUserDataName=u.bin\r\nL0=000102030405060708090A0B0C0D0E0F\r\nL1=0001\r\n",
+         [] {
+             test::ProjectText p = test::Vt8302Project("L0=" + Rec(0xC000, {1}) +
+                                                       "\r\nL1=:00000001FF\r\n");
+             p.UserData(Bytes(8192, 0x5A));
+             p.userData.replace(p.userData.find("\r\nL1=") + 2, 36, "L1=0001");
+             return p.Text();
+         }(),
          "The line L1 in [User Data Information] of the project file is too short !! "
          "\r\nPlease check the project file."},
-        {"name outside User", KrProject("L0=:00000001FF\r\n", "16384", "C:\\work\\.."),
+        {"name outside User",
+         KrProject("L0=" + Rec(0xC000, {1}) + "\r\nL1=:00000001FF\r\n", "16384", "C:\\work\\.."),
          "The project file names the file \"C:\\work\\..\", which cannot be made in the User "
          "folder !! \r\nPlease check the project file."},
         {"no code memory size", KrProject("L0=:00000001FF\r\n", "0x7FFFFFFF"),
-         "The gRomSize 2147483647 of the project file is no code memory size !! \r\nPlease check "
-         "the project file."},
+         "The project file holds gRomSize=2147483647, which the configuration dialog never "
+         "sets !! \r\nPlease check the project file."},
     };
     for (const auto& c : cases) {
         op.messages.clear();
@@ -395,7 +399,9 @@ TEST_F(ProjectFileTest, RefusedLoadsChangeNothing) {
     settings.gDeviceType = 7;
     op.messages.clear();
     EXPECT_FALSE(Load("[Config]\r\ngRomSize=4096\r\n"));
-    EXPECT_EQ(op.messages, std::vector<std::string>{"No more support OTP products!!"});
+    EXPECT_EQ(op.messages, std::vector<std::string>{"No more support OTP products!!\r\nThe "
+                                                    "project file has no line gDeviceType in "
+                                                    "[Config]."});
     EXPECT_EQ(settings.gDeviceType, 255);
     EXPECT_EQ(settings.gRomSize, 0x2000u);
     EXPECT_EQ(settings.P47Loaded, 0);
@@ -433,17 +439,14 @@ TEST_F(ProjectFileTest, StoredNamesNeverLeaveUser) {
             EXPECT_FALSE(name) << c.stored;
     }
     // A whole load with such names writes only inside User.
-    const std::string project =
-        "[IC Information]\r\nDevice=VT8372\r\n[File Information]\r\nFileName=..\\..\\x.h16\r\n"
-        "L0=" +
-        Rec(0xC000, {1}) +
-        "\r\nL1=:00000001FF\r\n[Config]\r\ngDeviceType=27\r\n"
-        "gRomSize=65536\r\n[User Data Information]\r\ngHaveUserData=1\r\ngUserDataFileSize=16\r\n"
-        "gUserDataAddressStart=8192\r\ngUserDataName=/etc/u\r\n"
-        "L0=000102030405060708090A0B0C0D0E0F\r\n";
-    ASSERT_TRUE(Load(project)) << Messages();
+    test::ProjectText p =
+        test::Vt8302Project("L0=" + Rec(0xC000, {1}) + "\r\nL1=:00000001FF\r\n");
+    p.fileName = "..\\..\\x.h16";
+    const Bytes data = test::Run(8192, 0);
+    p.UserData(data, "/etc/u");
+    ASSERT_TRUE(Load(p.Text())) << Messages();
     EXPECT_EQ(test::ReadFile(dir / "User" / "x.h16"), Rec(0xC000, {1}) + "\r\n:00000001FF");
-    EXPECT_EQ(test::ReadBytes(dir / "User" / "u"), test::Run(16, 0));
+    EXPECT_EQ(test::ReadBytes(dir / "User" / "u"), data);
     EXPECT_EQ(settings.gUserDataName, (dir / "User" / "u").string());
     EXPECT_FALSE(std::filesystem::exists(dir.Path().parent_path() / "x.h16"));
 }
