@@ -266,7 +266,8 @@ std::optional<std::uint32_t> WholeProfileInt(std::string_view text) {
     for (const char c : text) {
         const auto u = static_cast<unsigned char>(c);
         if (hex ? !std::isxdigit(u) : !std::isdigit(u)) return std::nullopt;
-        const unsigned digit = std::isdigit(u) ? unsigned(c - '0') : unsigned(std::tolower(u) - 'a' + 10);
+        const unsigned digit =
+            std::isdigit(u) ? unsigned(c - '0') : unsigned(std::tolower(u) - 'a' + 10);
         value = value * (hex ? 16u : 10u) + digit;
         if (value > 0xFFFFFFFFu) return std::nullopt;
     }

@@ -43,8 +43,7 @@ CfgValues ParseCfg(std::string_view text) {
     CfgValues v;
     // Each key is read with the integer functions' rule; the first one that is missing, or
     // is no whole number of its field's width, is named in the fault.
-    const auto get = [&doc, &v](const std::string& key, std::uint32_t fallback,
-                                std::uint32_t max) {
+    const auto get = [&doc, &v](const std::string& key, std::uint32_t fallback, std::uint32_t max) {
         const std::optional<std::string> value = doc.Get(kConfigSection, key);
         if (!value) {
             if (v.fault.empty()) v.fault = StoredKeyMissing(kFileKind, key, kConfigSection);

@@ -121,8 +121,8 @@ std::string StoredValueRefused(const char* fileKind, const StoredConfigFault& fa
 }
 
 std::string StoredKeyMissing(const char* fileKind, const std::string& key, const char* section) {
-    return Format("The %s file has no line %s in [%s] !! \r\nPlease check the %s file.",
-                  fileKind, key.c_str(), section, fileKind);
+    return Format("The %s file has no line %s in [%s] !! \r\nPlease check the %s file.", fileKind,
+                  key.c_str(), section, fileKind);
 }
 
 std::string StoredValueNotWhole(const char* fileKind, const std::string& key,

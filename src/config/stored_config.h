@@ -27,8 +27,7 @@ std::optional<StoredConfigFault> CheckStoredConfig(const SessionSettings& stored
 
 // The operator's texts for a file of this kind ("project", "CFG") whose key is refused.
 std::string StoredValueRefused(const char* fileKind, const StoredConfigFault& fault);
-std::string StoredKeyMissing(const char* fileKind, const std::string& key,
-                             const char* section);
+std::string StoredKeyMissing(const char* fileKind, const std::string& key, const char* section);
 std::string StoredValueNotWhole(const char* fileKind, const std::string& key,
                                 const std::string& value);
 

@@ -650,28 +650,41 @@ void CType::OnBase(bool hex) {
 
 bool* OptionBoxStates::Box(int id) {
     switch (id) {
-        case kProtect: return &protect;
-        case kExtLowOsc: return &extLowOsc;
-        case k16MHz: return &mhz16;
-        case kP80HighDriving: return &p80;
-        case kP81HighDriving: return &p81;
-        case kE16Key: return &e16Key;
-        case kE16Prog: return &e16Prog;
-        case kAppKey: return &appKey;
-        case kBlPassword: return &blPassword;
-        case kDisableBl: return &disableBl;
-        case kOcdPassword: return &ocdPassword;
-        case kDisableOcd: return &disableOcd;
-        case kDbgProg: return &dbgProg;
-        default: return nullptr;
+        case kProtect:
+            return &protect;
+        case kExtLowOsc:
+            return &extLowOsc;
+        case k16MHz:
+            return &mhz16;
+        case kP80HighDriving:
+            return &p80;
+        case kP81HighDriving:
+            return &p81;
+        case kE16Key:
+            return &e16Key;
+        case kE16Prog:
+            return &e16Prog;
+        case kAppKey:
+            return &appKey;
+        case kBlPassword:
+            return &blPassword;
+        case kDisableBl:
+            return &disableBl;
+        case kOcdPassword:
+            return &ocdPassword;
+        case kDisableOcd:
+            return &disableOcd;
+        case kDbgProg:
+            return &dbgProg;
+        default:
+            return nullptr;
     }
 }
 
 OptionBoxStates CType::BoxStates() const {
     OptionBoxStates b;
     for (int id : {kProtect, kExtLowOsc, k16MHz, kP80HighDriving, kP81HighDriving, kE16Key,
-                   kE16Prog, kAppKey, kBlPassword, kDisableBl, kOcdPassword, kDisableOcd,
-                   kDbgProg})
+                   kE16Prog, kAppKey, kBlPassword, kDisableBl, kOcdPassword, kDisableOcd, kDbgProg})
         *b.Box(id) = Checked(id);
     return b;
 }

@@ -158,8 +158,7 @@ class Section {
         const std::optional<std::string> value = doc_.Get(name_, key);
         if (!value || value->empty()) return fallback;
         const std::optional<std::uint32_t> whole = WholeProfileInt(*value);
-        if (!whole || *whole > max)
-            throw ProjectError(StoredValueNotWhole(kFileKind, key, *value));
+        if (!whole || *whole > max) throw ProjectError(StoredValueNotWhole(kFileKind, key, *value));
         return *whole;
     }
     std::uint8_t Byte(const std::string& key, std::uint8_t fallback) const {
@@ -200,8 +199,8 @@ std::string TextDamage(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
         if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F)
-            return Format("The project file is no text file: it holds the byte 0x%02X at offset %zu",
-                          c, i);
+            return Format(
+                "The project file is no text file: it holds the byte 0x%02X at offset %zu", c, i);
     }
     if (text.back() != '\n')
         return "The project file does not end with a line end: its last line may be cut short";
@@ -219,8 +218,8 @@ std::string NamedFault(const std::string& key, const std::string& fault) {
 // block of 16 bytes in hex digits, so its line has exactly 43 characters.
 std::string EncipheredFault(const std::string& key, std::string_view line, std::uint8_t count) {
     if (line.size() != 43)
-        return Format("%s: an enciphered record has 43 characters, the line has %zu.",
-                      key.c_str(), line.size());
+        return Format("%s: an enciphered record has 43 characters, the line has %zu.", key.c_str(),
+                      line.size());
     for (std::size_t i = 1; i < line.size(); ++i)
         if (HexDigit(line[i]) == 255)
             return Format("%s: character %zu is not a hex digit.", key.c_str(), i + 1);
@@ -332,20 +331,23 @@ std::optional<ProjectContent> ReadProjectFile(std::string_view text, SessionSett
     if (s.gDeviceType == 255) {
         if (noTypeReason) {
             *noTypeReason = !damage.empty() ? damage
-                            : typeGiven     ? std::string("The project file names no IC type "
-                                                          "(gDeviceType 255)")
-                                            : Format("The project file has no line gDeviceType in "
-                                                     "[%s]",
-                                                     kConfigSection);
+                            : typeGiven     ? std::string(
+                                                  "The project file names no IC type "
+                                                      "(gDeviceType 255)")
+                                        : Format(
+                                              "The project file has no line gDeviceType in "
+                                              "[%s]",
+                                              kConfigSection);
             *noTypeReason += '.';
         }
         return std::nullopt;
     }
     if (!damage.empty()) throw ProjectError(damage + " !! \r\nPlease check the project file.");
     if (const ProductRow* otp = product::Row(s.gDeviceType); otp && product::IsOtpName(otp->name))
-        throw ProjectError(Format("%s\r\nThe project file names %s (gDeviceType %u), which is no "
-                                  "longer supported.",
-                                  type_texts::kOtpRefused, otp->name, s.gDeviceType));
+        throw ProjectError(
+            Format("%s\r\nThe project file names %s (gDeviceType %u), which is no "
+                   "longer supported.",
+                   type_texts::kOtpRefused, otp->name, s.gDeviceType));
 
     ProjectContent content;
     const std::string device = ic.Text("Device", kDeviceChars);
@@ -393,14 +395,14 @@ std::optional<ProjectContent> ReadProjectFile(std::string_view text, SessionSett
     // Buzzer, debounce and RESET floating are the only switches of the options dialog.
     if ((s.gOptionCfg & 0xF8) != 0xF8) config.Refused("gOptionCfg", std::to_string(s.gOptionCfg));
     // No dialog sets the port values: they keep their start value.
-    for (const auto& [key, value] :
-         {std::pair{"gPort0", s.gPort0}, std::pair{"gPort1", s.gPort1}, std::pair{"gPort2", s.gPort2}})
+    for (const auto& [key, value] : {std::pair{"gPort0", s.gPort0}, std::pair{"gPort1", s.gPort1},
+                                     std::pair{"gPort2", s.gPort2}})
         if (value != 255) config.Refused(key, std::to_string(value));
     // A password is 32 hex digits, or empty with its option off; a shorter one would reach
     // the Writer zero-filled.
     const bool vt = product::IsVtName(row.name);
-    for (const auto& [key, text, bit] :
-         {std::tuple{"BL Password", &s.BlPasswordText, 3}, std::tuple{"OCD Password", &s.OcdPasswordText, 5}}) {
+    for (const auto& [key, text, bit] : {std::tuple{"BL Password", &s.BlPasswordText, 3},
+                                         std::tuple{"OCD Password", &s.OcdPasswordText, 5}}) {
         const bool on = vt && !(s.gTypeCfg & (1u << bit));
         if (text->empty() ? on : !IsWholeKey(*text)) config.Refused(key, *text);
     }
@@ -460,8 +462,7 @@ std::optional<ProjectContent> ReadProjectFile(std::string_view text, SessionSett
             fault = EncipheredFault(key, line, record.count);
         } else {
             const RecordClass kind = ClassifyRecord(line, i + 1);
-            if (kind.kind == RecordKind::Refused)
-                throw ProjectError(NamedFault(key, kind.refusal));
+            if (kind.kind == RecordKind::Refused) throw ProjectError(NamedFault(key, kind.refusal));
             if (!kind.fault.empty()) fault = NamedFault(key, kind.fault);
             if (kind.kind == RecordKind::Skipped) {
                 content.programLines.push_back(std::move(line));
@@ -469,8 +470,7 @@ std::optional<ProjectContent> ReadProjectFile(std::string_view text, SessionSett
             }
         }
         if (content.damagedRecord.empty()) content.damagedRecord = fault;
-        if (record.count && record.address < 0x10000 &&
-            record.address + record.count > windowStart)
+        if (record.count && record.address < 0x10000 && record.address + record.count > windowStart)
             code = true;
         content.programLines.push_back(std::move(line));
     }

@@ -102,21 +102,21 @@ TEST_F(CfgFileTest, AFileTheDialogCouldNotHaveWrittenIsRefusedWithTheKeyNamed) {
         {"gRollingStep", nullptr, "no line gRollingStep in [Config]"},
         {"gPinR7", nullptr, "no line gPinR7 in [Config]"},
         {"gDeviceType", "263", "\"263\" of gDeviceType"},  // was cut to type 7
-        {"gRollingEnd", " 100", nullptr},                      // a number cut short reads fine
+        {"gRollingEnd", " 100", nullptr},                  // a number cut short reads fine
         {"gRollingEnd", "1000x", "\"1000x\" of gRollingEnd"},
         {"gTypeCfg", "", "\"\" of gTypeCfg"},
         {"gConfigType", "4", "gConfigType=4,"},
-        {"gDeviceType", "9", "gDeviceType=9,"},    // a row without dialog data
-        {"gDeviceType", "27", "gPinIndex=3,"},     // VT8372 has one package in slot 0
+        {"gDeviceType", "9", "gDeviceType=9,"},  // a row without dialog data
+        {"gDeviceType", "27", "gPinIndex=3,"},   // VT8372 has one package in slot 0
         {"gPinIndex", "7", "gPinIndex=7,"},
-        {"gPinL5", "2", "gPinL5=2,"},              // the row offers one function
-        {"gPinR2", "2", "gPinR2=2,"},              // ... two
+        {"gPinL5", "2", "gPinL5=2,"},  // the row offers one function
+        {"gPinR2", "2", "gPinR2=2,"},  // ... two
         {"gPinR10", "2", "gPinR10=2,"},
         {"gRollingEnable", "2", "gRollingEnable=2,"},
         {"gRollingStart", "10001", "gRollingStart=10001,"},
         {"gRollingStep", "0", "gRollingStep=0,"},
         {"gRollingEnd", "-15", "gRollingEnd=4294967281,"},
-        {"gTypeCfg", "246", "gTypeCfg=246,"},      // bit 0 means nothing on a KR3547
+        {"gTypeCfg", "246", "gTypeCfg=246,"},  // bit 0 means nothing on a KR3547
     };
     for (const auto& c : cases) {
         const std::string text = WithValue(ExampleFile(), c.key, c.value);
@@ -133,7 +133,8 @@ TEST_F(CfgFileTest, AFileTheDialogCouldNotHaveWrittenIsRefusedWithTheKeyNamed) {
         }
         EXPECT_FALSE(dlg.CfgLoaded()) << what;
         ASSERT_EQ(op.messages.size(), 1u) << what;
-        EXPECT_NE(op.messages[0].find(c.named), std::string::npos) << what << ": " << op.messages[0];
+        EXPECT_NE(op.messages[0].find(c.named), std::string::npos)
+            << what << ": " << op.messages[0];
         EXPECT_EQ(settings.gDeviceType, before.gDeviceType) << what;
         EXPECT_EQ(settings.gPinIndex, before.gPinIndex) << what;
         EXPECT_EQ(settings.gRollingEnd, before.gRollingEnd) << what;

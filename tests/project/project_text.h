@@ -35,10 +35,11 @@ struct ProjectText {
     // The user data as the save stores them, with their checksum.
     ProjectText& UserData(const std::vector<std::uint8_t>& data,
                           const std::string& name = "C:\\work\\u.bin") {
-        userData = Format("gHaveUserData=   1\r\ngUserDataFileSize=%4zu\r\n", data.size()) +
-                   "gUserDataAddressStart=8192\r\ngUserDataAddressEnd=16383\r\ngUserDataName=" +
-                   name + "\r\n" +
-                   Format("gUserDataFileChecksum=0x%.6X\r\n", Crc16Xmodem(data.data(), data.size()));
+        userData =
+            Format("gHaveUserData=   1\r\ngUserDataFileSize=%4zu\r\n", data.size()) +
+            "gUserDataAddressStart=8192\r\ngUserDataAddressEnd=16383\r\ngUserDataName=" + name +
+            "\r\n" +
+            Format("gUserDataFileChecksum=0x%.6X\r\n", Crc16Xmodem(data.data(), data.size()));
         for (std::size_t i = 0; i < data.size() / 16; ++i)
             userData += Format("L%zu=", i) + HexText(data.data() + 16 * i, 16) + "\r\n";
         return *this;
