@@ -1,6 +1,7 @@
 #include "config/stored_config.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "app/session_settings.h"
 #include "common/cformat.h"
@@ -54,6 +55,11 @@ std::optional<StoredConfigFault> CheckStoredConfig(const SessionSettings& s,
     if (!row || !data || data->rule == OptionRule::None || product::IsOtpName(row->name))
         return Fault("gDeviceType", code);
     const bool vt = product::IsVtName(row->name);
+    // A type the IC type lists offer, the optional models of the product list file included.
+    const std::vector<std::string> offered =
+        vt ? product::VtTypeList() : product::KrTypeList({"KR3142", "60Q", "41Q"});
+    if (std::find(offered.begin(), offered.end(), row->name) == offered.end())
+        return Fault("gDeviceType", code);
     if (s.gConfigType > 3) return Fault("gConfigType", s.gConfigType);
 
     const std::optional<std::string> package = StoredPackage(s, *row, *data);

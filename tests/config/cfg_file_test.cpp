@@ -165,7 +165,8 @@ TEST_F(CfgFileTest, OneTimeProgrammableTypesAreRefusedAfterReading) {
     EXPECT_EQ(settings.ProductName, "KR5547");
 }
 
-// Guards against confirming a configuration without a type.
+// Guards against confirming a configuration without a type: a type no list offers is refused
+// by the load already, and OK then finds the dialog's own type.
 TEST_F(CfgFileTest, TypeTheListDoesNotOfferCannotBeConfirmed) {
     std::string text = ExampleFile();
     text.replace(text.find("gDeviceType=   2"), 16, "gDeviceType=  11");
@@ -176,7 +177,13 @@ TEST_F(CfgFileTest, TypeTheListDoesNotOfferCannotBeConfirmed) {
     CType dlg(main);
     dlg.Open();
     Load(dlg, dir / "kr3140.cfg");
-    EXPECT_EQ(dlg.ListText(kIcType), "");
+    EXPECT_FALSE(dlg.CfgLoaded());
+    EXPECT_EQ(op.messages,
+              std::vector<std::string>{"The CFG file holds gDeviceType=11, which the "
+                                       "configuration dialog never sets !! \r\nPlease check "
+                                       "the CFG file."});
+    EXPECT_EQ(settings.gDeviceType, 255);
+    op.messages.clear();
     dlg.Click(kIdOk);
     EXPECT_EQ(op.messages, std::vector<std::string>{type_texts::kSelectIcType});
     EXPECT_FALSE(dlg.Ended());
