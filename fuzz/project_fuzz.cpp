@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -82,7 +83,8 @@ bool LoadWithDialog(Session& session, const std::filesystem::path& project) {
     return loaded;
 }
 
-// The configuration dialog opened on the loaded set-up, then its check run as Save CFG runs it.
+// The configuration dialog opened on a loaded set-up (in a window of its own), then its check
+// run as Save CFG runs it.
 void CheckWithTheDialog(const tav::SessionSettings& loaded) {
     Session session(g_base / "dialog");
     // The optional models are offered, as the hidden words of the dialog make them.
@@ -102,10 +104,16 @@ void CheckWithTheDialog(const tav::SessionSettings& loaded) {
     const std::uint8_t code = loaded.gDeviceType;
     if (s.gDeviceType != code || s.gRomSize != loaded.gRomSize || s.gInfoSize != loaded.gInfoSize ||
         s.gPinNum != loaded.gPinNum || s.gInfo_Checksum != loaded.gInfo_Checksum ||
-        s.gTypeCfg != tav::OpeningTypeCfg(code, loaded.gConfigType, loaded.gTypeCfg))
+        s.gTypeCfg != tav::OpeningTypeCfg(code, loaded.gConfigType, loaded.gTypeCfg) ||
+        (loaded.gConfigType != 0 && s.gPinIndex != loaded.gPinIndex)) {
+        std::fprintf(stderr,
+                     "stored/derived: type %u/%u rom %u/%u info %u/%u pins %u/%u word 0x%X/0x%X "
+                     "bits 0x%X/0x%X package %u/%u\n",
+                     code, s.gDeviceType, loaded.gRomSize, s.gRomSize, loaded.gInfoSize,
+                     s.gInfoSize, loaded.gPinNum, s.gPinNum, loaded.gInfo_Checksum,
+                     s.gInfo_Checksum, loaded.gTypeCfg, s.gTypeCfg, loaded.gPinIndex, s.gPinIndex);
         std::abort();
-    // The first layout numbered some packages differently; the dialog translates them.
-    if (loaded.gConfigType != 0 && s.gPinIndex != loaded.gPinIndex) std::abort();
+    }
 }
 
 }  // namespace
@@ -139,9 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  name->find_first_of("/\\") != std::string::npos))
         std::abort();
 
-    CheckWithTheDialog(settings);
-
-    // Loaded, saved and loaded again: the same bytes reach the Writer.
+    // Loaded, checked by the configuration dialog, saved and loaded again: the dialog derives
+    // what the file stores, and the same bytes reach the Writer.
     Session first(g_base / "first");
     const std::filesystem::path project = g_base / "p.Tav";
     {
@@ -149,6 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
     }
     if (!LoadWithDialog(first, project)) return 0;  // a name that cannot be made in User
+    CheckWithTheDialog(first.s);
     const std::string sent = Download(first);
     const std::filesystem::path saved = g_base / "saved.Tav";
     std::filesystem::remove(saved);
