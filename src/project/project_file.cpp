@@ -390,6 +390,8 @@ std::optional<ProjectContent> ReadProjectFile(std::string_view text, SessionSett
     const ProductRow& row = *product::Row(s.gDeviceType);
     // The device display begins with the model name; the family follows from it.
     if (device.rfind(row.name, 0) != 0) ic.Refused("Device", device);
+    // A program load sets the code size the Writer is told to the chip's code memory.
+    if (s.gCodeSize != s.gRomSize) config.Refused("gCodeSize", std::to_string(s.gCodeSize));
     // The six process boxes; "Run Cont" is never stored.
     if (s.gChkProcess > 0x3F) config.Refused("gChkProcess", std::to_string(s.gChkProcess));
     // Buzzer, debounce and RESET floating are the only switches of the options dialog.

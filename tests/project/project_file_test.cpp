@@ -520,6 +520,7 @@ TEST_F(ProjectCheckTest, ValuesTheDialogsNeverSetAreRefusedWithTheKeyNamed) {
         {"code memory of another chip", kr("gRomSize", "8192"), "gRomSize=8192,"},
         {"info size", kr("gInfoSize", "128"), "gInfoSize=128,"},
         {"type no list offers", kr("gDeviceType", "11"), "gDeviceType=11,"},
+        {"code size of another chip", kr("gCodeSize", "32768"), "gCodeSize=32768,"},
         {"type cut to 8 bits", kr("gDeviceType", "263"), "\"263\" of gDeviceType"},
         {"number with more after it", kr("gRomSize", "16384x"), "\"16384x\" of gRomSize"},
         {"number too wide", kr("gRollingEnd", "4294967296"), "\"4294967296\" of gRollingEnd"},
