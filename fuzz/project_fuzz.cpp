@@ -6,6 +6,7 @@
 // it downloads the same configuration messages and the same images.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -169,7 +170,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!std::filesystem::exists(saved)) std::abort();
 
     Session second(g_base / "second");
-    if (!LoadWithDialog(second, saved)) std::abort();
-    if (Download(second) != sent) std::abort();
+    if (!LoadWithDialog(second, saved)) {
+        for (const std::string& message : second.op.messages)
+            std::fprintf(stderr, "refused after a save: %s\n", message.c_str());
+        for (const std::string& question : second.op.questions)
+            std::fprintf(stderr, "asked after a save: %s\n", question.c_str());
+        std::abort();
+    }
+    const std::string again = Download(second);
+    if (again != sent) {
+        for (std::size_t i = 0; i < std::min(again.size(), sent.size()); ++i)
+            if (again[i] != sent[i])
+                std::fprintf(stderr, "download differs at %zu: 0x%02X, before 0x%02X\n", i,
+                             static_cast<unsigned char>(again[i]),
+                             static_cast<unsigned char>(sent[i]));
+        std::abort();
+    }
     return 0;
 }

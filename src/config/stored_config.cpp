@@ -60,7 +60,11 @@ std::optional<StoredConfigFault> CheckStoredConfig(const SessionSettings& s,
         vt ? product::VtTypeList() : product::KrTypeList({"KR3142", "60Q", "41Q"});
     if (std::find(offered.begin(), offered.end(), row->name) == offered.end())
         return Fault("gDeviceType", code);
-    if (s.gConfigType > 3) return Fault("gConfigType", s.gConfigType);
+    // Save CFG and Tav Save write the current layout 3.  A CFG file of an older layout is
+    // still opened by the dialog, which translates it and asks before the operator confirms;
+    // a project is downloaded as it stands, so it must be of the current layout.
+    if (s.gConfigType > 3 || (scope == StoredConfigScope::Derived && s.gConfigType != 3))
+        return Fault("gConfigType", s.gConfigType);
 
     const std::optional<std::string> package = StoredPackage(s, *row, *data);
     if (!package) return Fault("gPinIndex", s.gPinIndex);

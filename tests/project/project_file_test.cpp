@@ -537,6 +537,7 @@ TEST_F(ProjectCheckTest, ValuesTheDialogsNeverSetAreRefusedWithTheKeyNamed) {
              .Text(),
          "gRollingStart=20000,"},
         {"no such layout", kr("gConfigType", "4"), "gConfigType=4,"},
+        {"older layout", kr("gConfigType", "1"), "gConfigType=1,"},
         {"run continuously", kr("gChkProcess", "128"), "gChkProcess=128,"},
         {"option switches", kr("gOptionCfg", "0"), "gOptionCfg=0,"},
         {"port value", kr("gPort1", "0"), "gPort1=0,"},
