@@ -167,7 +167,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     first.main.Click(tav::main_ids::kProject);
 
-    if (!std::filesystem::exists(saved)) std::abort();
+    if (!std::filesystem::exists(saved)) {
+        for (const std::string& message : first.op.messages)
+            std::fprintf(stderr, "not saved: %s\n", message.c_str());
+        std::abort();
+    }
 
     Session second(g_base / "second");
     if (!LoadWithDialog(second, saved)) {

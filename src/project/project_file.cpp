@@ -198,7 +198,9 @@ std::string TextDamage(std::string_view text) {
         return "The project file holds UTF-16 text, not the text of a project file";
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F)
+        // A carriage return belongs only to a line end; alone it would stay in a value.
+        const bool lineEnd = c == '\n' || (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n');
+        if ((c < 0x20 && c != '\t' && !lineEnd) || c == 0x7F)
             return Format(
                 "The project file is no text file: it holds the byte 0x%02X at offset %zu", c, i);
     }

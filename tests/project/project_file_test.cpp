@@ -601,6 +601,8 @@ TEST_F(ProjectCheckTest, DamagedOrForeignFilesNameTheirFault) {
         {"empty", "", otp + "The project file is empty."},
         {"binary", std::string("MZ\x90\x00\x03\x00\x00\x00\x04", 9),
          otp + "The project file is no text file: it holds the byte 0x00 at offset 3."},
+        {"carriage return inside a line", "[IC Information]\r\nDevice=KR3579\rLQ032\r\n",
+         otp + "The project file is no text file: it holds the byte 0x0D at offset 31."},
         {"UTF-16", std::string("\xFF\xFE[\0C\0", 6),
          otp + "The project file holds UTF-16 text, not the text of a project file."},
         {"cut before gDeviceType", whole.substr(0, whole.find("gDeviceType") + 5),
