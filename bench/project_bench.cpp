@@ -30,11 +30,19 @@ std::string Program() {
     return text + ":00000001FF\r\n";
 }
 
+// VT8372 in LQ032 as the configuration dialog sets it.
 SessionSettings Vt8372(std::uint8_t typeCfg) {
     SessionSettings s;
     s.gDeviceType = 27;
     s.ProductName = "VT8372";
+    s.gPinIndex = 0;
+    s.gPinNum = 32;
+    s.gPinL.fill(0);
+    s.gPinR.fill(0);
+    s.gPinR[9] = 1;
     s.gRomSize = 0x10000;
+    s.gInfoSize = 0;
+    s.gInfo_Checksum = 0;
     s.gTypeCfg = typeCfg;
     return s;
 }

@@ -250,6 +250,32 @@ std::uint32_t ProfileIntFromText(std::string_view text) {
     return negative ? 0u - value : value;
 }
 
+std::optional<std::uint32_t> WholeProfileInt(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    bool negative = false;
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+        negative = text[0] == '-';
+        text.remove_prefix(1);
+    }
+    const bool hex = text.size() > 1 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    if (hex) text.remove_prefix(2);
+    if (text.empty()) return std::nullopt;
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (hex ? !std::isxdigit(u) : !std::isdigit(u)) return std::nullopt;
+        const unsigned digit =
+            std::isdigit(u) ? unsigned(c - '0') : unsigned(std::tolower(u) - 'a' + 10);
+        value = value * (hex ? 16u : 10u) + digit;
+        if (value > 0xFFFFFFFFu) return std::nullopt;
+    }
+    if (negative && value > 0x80000000u) return std::nullopt;
+    const auto result = static_cast<std::uint32_t>(value);
+    return negative ? 0u - result : result;
+}
+
 std::uint32_t ReadProfileInt(const std::filesystem::path& file, std::string_view section,
                              std::string_view key, std::uint32_t fallback) {
     const auto value = IniDocument::Load(file).Get(section, key);

@@ -74,5 +74,9 @@ std::uint32_t ReadProfileInt(const std::filesystem::path& file, std::string_view
 
 // The integer rule of the profile functions applied to a value text.
 std::uint32_t ProfileIntFromText(std::string_view text);
+// The same number, but only when the text is nothing else: blanks, an optional sign, then
+// decimal digits or "0x" and hexadecimal digits that fit 32 bits, then blanks.  Nothing for a
+// text that is empty, cut short or holds anything more.
+std::optional<std::uint32_t> WholeProfileInt(std::string_view text);
 
 }  // namespace tav

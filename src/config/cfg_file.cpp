@@ -9,6 +9,7 @@
 #include "common/file_io.h"
 #include "common/ini_file.h"
 #include "config/product_table.h"
+#include "config/stored_config.h"
 #include "config/type_dialog.h"
 
 namespace tav {
@@ -18,6 +19,7 @@ namespace {
 constexpr char kTypeSection[] = "IC TYPE";
 constexpr char kConfigSection[] = "Config";
 constexpr char kCannotWrite[] = "Can not write the CFG file !!";
+constexpr char kFileKind[] = "CFG";
 
 FileDialogRequest CfgDialog(bool open) {
     FileDialogRequest request;
@@ -38,22 +40,34 @@ std::string PinKey(bool left, int index) {
 
 CfgValues ParseCfg(std::string_view text) {
     const IniDocument doc = IniDocument::Parse(text);
-    const auto get = [&doc](const std::string& key, std::uint32_t fallback) {
+    CfgValues v;
+    // Each key is read with the integer functions' rule; the first one that is missing, or
+    // is no whole number of its field's width, is named in the fault.
+    const auto get = [&doc, &v](const std::string& key, std::uint32_t fallback, std::uint32_t max) {
         const std::optional<std::string> value = doc.Get(kConfigSection, key);
-        return value ? ProfileIntFromText(*value) : fallback;
+        if (!value) {
+            if (v.fault.empty()) v.fault = StoredKeyMissing(kFileKind, key, kConfigSection);
+            return fallback;
+        }
+        const std::optional<std::uint32_t> whole = WholeProfileInt(*value);
+        if ((!whole || *whole > max) && v.fault.empty())
+            v.fault = StoredValueNotWhole(kFileKind, key, *value);
+        return ProfileIntFromText(*value);
     };
     const auto get8 = [&get](const std::string& key, std::uint8_t fallback) {
-        return static_cast<std::uint8_t>(get(key, fallback));
+        return static_cast<std::uint8_t>(get(key, fallback, 0xFF));
     };
-    CfgValues v;
+    const auto get32 = [&get](const std::string& key, std::uint32_t fallback) {
+        return get(key, fallback, 0xFFFFFFFFu);
+    };
     v.gConfigType = get8("gConfigType", v.gConfigType);
     v.gDeviceType = get8("gDeviceType", v.gDeviceType);
     if (v.gDeviceType == kNoType) return v;
     v.gPinIndex = get8("gPinIndex", v.gPinIndex);
     v.gRollingEnable = get8("gRollingEnable", v.gRollingEnable);
-    v.gRollingStart = get("gRollingStart", v.gRollingStart);
-    v.gRollingStep = get("gRollingStep", v.gRollingStep);
-    v.gRollingEnd = get("gRollingEnd", v.gRollingEnd);
+    v.gRollingStart = get32("gRollingStart", v.gRollingStart);
+    v.gRollingStep = get32("gRollingStep", v.gRollingStep);
+    v.gRollingEnd = get32("gRollingEnd", v.gRollingEnd);
     v.gTypeCfg = get8("gTypeCfg", v.gTypeCfg);
     for (int i = 0; i < 10; ++i) v.gPinL[i] = get8(PinKey(true, i), v.gPinL[i]);
     for (int i = 0; i < 10; ++i) v.gPinR[i] = get8(PinKey(false, i), v.gPinR[i]);
@@ -117,30 +131,48 @@ void CType::OnLoadCfg() {
         return;
     }
     cfgPath_ = *path;
+
+    const CfgValues v = ParseCfg(content);
+    // A one-time programmable type is refused once its values are read, as it always was.
+    const ProductRow* named = product::Row(v.gDeviceType);
+    const bool otp = named && product::IsOtpName(named->name);
+    // Any other file is checked whole on a copy before a value is taken: a key missing, cut
+    // short or outside what the dialog allows changes nothing.
+    SessionSettings next = s_;
+    next.gConfigType = v.gConfigType;
+    next.gDeviceType = v.gDeviceType;
+    if (!otp && !v.fault.empty()) {
+        op.ShowMessage(v.fault);
+        return;
+    }
+    if (next.gDeviceType != kNoType) {
+        next.gPinIndex = v.gPinIndex;
+        next.gRollingEnable = v.gRollingEnable;
+        next.gRollingStart = v.gRollingStart;
+        next.gRollingStep = v.gRollingStep;
+        next.gRollingEnd = v.gRollingEnd;
+        next.gTypeCfg = v.gTypeCfg;
+        next.gPinL = v.gPinL;
+        next.gPinR = v.gPinR;
+        if (named) next.ProductName = named->name;
+        if (!otp) {
+            if (const std::optional<StoredConfigFault> fault =
+                    CheckStoredConfig(next, StoredConfigScope::Choice)) {
+                op.ShowMessage(StoredValueRefused(kFileKind, *fault));
+                return;
+            }
+        }
+    }
+    s_ = std::move(next);
     s_.P47Loaded = 0;
     s_.P77Chosen = 0;
     s_.P47FreshLoad = 0;
-
-    const CfgValues v = ParseCfg(content);
-    s_.gConfigType = v.gConfigType;
-    s_.gDeviceType = v.gDeviceType;
-    if (s_.gDeviceType != kNoType) {
-        s_.gPinIndex = v.gPinIndex;
-        s_.gRollingEnable = v.gRollingEnable;
-        s_.gRollingStart = v.gRollingStart;
-        s_.gRollingStep = v.gRollingStep;
-        s_.gRollingEnd = v.gRollingEnd;
-        s_.gTypeCfg = v.gTypeCfg;
-        s_.gPinL = v.gPinL;
-        s_.gPinR = v.gPinR;
-        if (const ProductRow* row = product::Row(s_.gDeviceType)) s_.ProductName = row->name;
-        if (s_.gDeviceType == 0x02 && s_.gPinR[9] == 0 &&
-            (s_.gPinIndex == 3 || s_.gPinIndex == 5 || s_.gPinIndex == 6)) {
-            s_.P47Loaded = 1;
-            s_.P47FreshLoad = 1;
-            s_.P47LoadedPackage = s_.gPinIndex;
-            s_.P47LoadedSum = static_cast<std::uint8_t>(s_.gPinR[8] + s_.gPinR[2] + s_.gPinR[1]);
-        }
+    if (s_.gDeviceType == 0x02 && s_.gPinR[9] == 0 &&
+        (s_.gPinIndex == 3 || s_.gPinIndex == 5 || s_.gPinIndex == 6)) {
+        s_.P47Loaded = 1;
+        s_.P47FreshLoad = 1;
+        s_.P47LoadedPackage = s_.gPinIndex;
+        s_.P47LoadedSum = static_cast<std::uint8_t>(s_.gPinR[8] + s_.gPinR[2] + s_.gPinR[1]);
     }
     if (product::IsOtpName(s_.ProductName)) {
         op.ShowMessage(type_texts::kOtpRefused);

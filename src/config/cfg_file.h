@@ -3,6 +3,7 @@
 // that is missing.  The configuration dialog's Load CFG applies the values.
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace tav {
@@ -19,6 +20,10 @@ struct CfgValues {
     std::uint8_t gTypeCfg = 255;
     std::array<std::uint8_t, 10> gPinL{255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
     std::array<std::uint8_t, 10> gPinR{255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+    // The operator's text naming the first key that is missing, or whose value is no whole
+    // number or does not fit its field; empty when every key read is sound.  Keys after
+    // gDeviceType are not looked at when it is 255.
+    std::string fault;
 };
 
 // Every value is read as the INI integer functions read it and cut to its field's width.

@@ -267,50 +267,74 @@ void CType::SerialFill(bool vt) {
     s_.TypeDialogMark = 0xFF;
 }
 
-void CType::SetBoxesFromTypeCfg() {
-    const auto on = [this](int bit) { return (s_.gTypeCfg & (1u << bit)) == 0; };
-    s_.ProtectEnable = on(3) ? 1 : 0;
-    switch (s_.gDeviceType) {
+void ForEachBoxFromTypeCfg(std::uint8_t code, bool vt, std::uint8_t typeCfg,
+                           const std::function<void(int box, bool checked)>& set) {
+    const auto on = [typeCfg](int bit) { return (typeCfg & (1u << bit)) == 0; };
+    set(kProtect, on(3));
+    switch (code) {
         case 0x02:
         case 0x0C:
-            SetChecked(kExtLowOsc, on(5));
-            SetChecked(k16MHz, on(6));
+            set(kExtLowOsc, on(5));
+            set(k16MHz, on(6));
             break;
         case 0x07:
         case 0x14:
-            // Files of the older layouts had both high-driving options on.
-            if (s_.gConfigType < 3) s_.gTypeCfg &= 0x3F;
-            SetChecked(kP80HighDriving, on(6));
-            SetChecked(kP81HighDriving, on(7));
+            set(kP80HighDriving, on(6));
+            set(kP81HighDriving, on(7));
             [[fallthrough]];
         case 0x0D:
         case 0x0E:
         case 0x18:
-            SetChecked(kExtLowOsc, on(5));
+            set(kExtLowOsc, on(5));
             break;
         case 0x08:
         case 0x10:
         case 0x15:
         case 0x1A:
         case 0x21:
-            SetChecked(kExtLowOsc, on(5));
-            SetChecked(kP80HighDriving, on(6));
-            SetChecked(kP81HighDriving, on(7));
+            set(kExtLowOsc, on(5));
+            set(kP80HighDriving, on(6));
+            set(kP81HighDriving, on(7));
             break;
         default:
             break;
     }
-    if (s_.IsVtFamily()) {
-        SetChecked(kE16Key, on(0));
-        SetChecked(kE16Prog, on(1));
-        SetChecked(kAppKey, on(2));
-        SetChecked(kBlPassword, on(3));
-        SetChecked(kDisableBl, on(4));
-        SetChecked(kOcdPassword, on(5));
-        SetChecked(kDisableOcd, on(6));
-        SetChecked(kIspSioProg, !on(7));
-        SetChecked(kDbgProg, on(7));
+    if (vt) {
+        set(kE16Key, on(0));
+        set(kE16Prog, on(1));
+        set(kAppKey, on(2));
+        set(kBlPassword, on(3));
+        set(kDisableBl, on(4));
+        set(kOcdPassword, on(5));
+        set(kDisableOcd, on(6));
+        set(kIspSioProg, !on(7));
+        set(kDbgProg, on(7));
     }
+}
+
+std::uint8_t OpeningTypeCfg(std::uint8_t code, std::uint8_t configType, std::uint8_t typeCfg) {
+    // Files of the older layouts had both high-driving options on.
+    if ((code == 0x07 || code == 0x14) && configType < 3) return typeCfg & 0x3F;
+    return typeCfg;
+}
+
+std::uint8_t OlderPackageIndex(std::uint8_t code, std::uint8_t stored) {
+    static constexpr std::uint8_t k02[] = {4, 5, 2, 6};
+    static constexpr std::uint8_t k07[] = {2, 0, 4, 4};
+    static constexpr std::uint8_t k0A[] = {0, 2, 3, 3};
+    const std::uint8_t* table = code == 0x02 ? k02 : code == 0x07 ? k07 : k0A;
+    return table[stored < 3 ? stored : 3];
+}
+
+void CType::SetBoxesFromTypeCfg() {
+    s_.gTypeCfg = OpeningTypeCfg(s_.gDeviceType, s_.gConfigType, s_.gTypeCfg);
+    ForEachBoxFromTypeCfg(s_.gDeviceType, s_.IsVtFamily(), s_.gTypeCfg, [this](int box, bool on) {
+        // The Protect box follows ProtectEnable, which the main window shares.
+        if (box == kProtect)
+            s_.ProtectEnable = on ? 1 : 0;
+        else
+            SetChecked(box, on);
+    });
 }
 
 void CType::ShowRollingValues(bool hex) {
@@ -364,12 +388,7 @@ void CType::OnTypeChosen() {
                 s_.gConfigType == 0 && (code == 0x02 || code == 0x07 || code == 0x0A);
             if (older) {
                 // The first layout numbered these packages differently.
-                const std::uint8_t stored = s_.gPinIndex;
-                static constexpr std::uint8_t k02[] = {4, 5, 2, 6};
-                static constexpr std::uint8_t k07[] = {2, 0, 4, 4};
-                static constexpr std::uint8_t k0A[] = {0, 2, 3, 3};
-                const std::uint8_t* table = code == 0x02 ? k02 : code == 0x07 ? k07 : k0A;
-                s_.gPinIndex = table[stored < 3 ? stored : 3];
+                s_.gPinIndex = OlderPackageIndex(code, s_.gPinIndex);
             }
             const ProductRow* row = product::Row(code);
             if (row && s_.gPinIndex < row->packages.size() && *row->packages[s_.gPinIndex])
@@ -629,21 +648,44 @@ void CType::OnBase(bool hex) {
 // ---------------------------------------------------------------------------------------
 // Handlers.
 
+bool* OptionBoxStates::Box(int id) {
+    switch (id) {
+        case kProtect:
+            return &protect;
+        case kExtLowOsc:
+            return &extLowOsc;
+        case k16MHz:
+            return &mhz16;
+        case kP80HighDriving:
+            return &p80;
+        case kP81HighDriving:
+            return &p81;
+        case kE16Key:
+            return &e16Key;
+        case kE16Prog:
+            return &e16Prog;
+        case kAppKey:
+            return &appKey;
+        case kBlPassword:
+            return &blPassword;
+        case kDisableBl:
+            return &disableBl;
+        case kOcdPassword:
+            return &ocdPassword;
+        case kDisableOcd:
+            return &disableOcd;
+        case kDbgProg:
+            return &dbgProg;
+        default:
+            return nullptr;
+    }
+}
+
 OptionBoxStates CType::BoxStates() const {
     OptionBoxStates b;
-    b.protect = Checked(kProtect);
-    b.extLowOsc = Checked(kExtLowOsc);
-    b.mhz16 = Checked(k16MHz);
-    b.p80 = Checked(kP80HighDriving);
-    b.p81 = Checked(kP81HighDriving);
-    b.e16Key = Checked(kE16Key);
-    b.e16Prog = Checked(kE16Prog);
-    b.appKey = Checked(kAppKey);
-    b.blPassword = Checked(kBlPassword);
-    b.disableBl = Checked(kDisableBl);
-    b.ocdPassword = Checked(kOcdPassword);
-    b.disableOcd = Checked(kDisableOcd);
-    b.dbgProg = Checked(kDbgProg);
+    for (int id : {kProtect, kExtLowOsc, k16MHz, kP80HighDriving, kP81HighDriving, kE16Key,
+                   kE16Prog, kAppKey, kBlPassword, kDisableBl, kOcdPassword, kDisableOcd, kDbgProg})
+        *b.Box(id) = Checked(id);
     return b;
 }
 

@@ -4,6 +4,7 @@
 // OK runs the configuration check, which derives the values the Writer needs.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "app/window_model.h"
@@ -97,7 +98,19 @@ struct OptionBoxStates {
     bool protect = false, extLowOsc = false, mhz16 = false, p80 = false, p81 = false;
     bool e16Key = false, e16Prog = false, appKey = false, blPassword = false, disableBl = false;
     bool ocdPassword = false, disableOcd = false, dbgProg = false;
+    // The state of the box with this control id; nothing for any other control.
+    bool* Box(int id);
 };
+
+// The option boxes the dialog sets from stored option bits when it opens, each with its
+// control id (Protect among them) and whether it is checked.
+void ForEachBoxFromTypeCfg(std::uint8_t code, bool vt, std::uint8_t typeCfg,
+                           const std::function<void(int box, bool checked)>& set);
+// The option bits as the opening takes them: files of the older layouts lose the two
+// high-driving bits of types 0x07 and 0x14.
+std::uint8_t OpeningTypeCfg(std::uint8_t code, std::uint8_t configType, std::uint8_t typeCfg);
+// A package index of the first layout (types 0x02, 0x07, 0x0A) in today's numbering.
+std::uint8_t OlderPackageIndex(std::uint8_t code, std::uint8_t stored);
 
 // Pin count, option word and option bits of the chosen configuration; also normalises the
 // shared P47/P77 pin.  A type without option rules leaves the three values as they are.

@@ -3,10 +3,16 @@
 #include "project/project_file.h"
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 #include "common/cformat.h"
+#include "common/crc16.h"
 #include "common/hex_text.h"
 #include "common/ini_file.h"
+#include "config/product_table.h"
+#include "config/stored_config.h"
+#include "config/type_dialog.h"
 #include "image/h16_record.h"
 #include "image/image_texts.h"
 #include "image/record_cipher.h"
@@ -25,9 +31,14 @@ constexpr char kLineMissing[] =
     "The project file has no line %s in [%s] !! \r\nPlease check the project file.";
 constexpr char kLineShort[] =
     "The line %s in [%s] of the project file is too short !! \r\nPlease check the project file.";
-constexpr char kRomSizeInvalid[] =
-    "The gRomSize %u of the project file is no code memory size !! \r\nPlease check the project "
-    "file.";
+constexpr char kFileKind[] = "project";
+// The one chip with a user data area, and its fixed area: 16 pages of 512 bytes from 0x2000.
+constexpr std::uint8_t kUserDataType = 28;
+constexpr std::uint32_t kUserDataStart = 0x2000;
+constexpr std::uint32_t kUserDataSize = 16 * 512;
+constexpr char kNoCode[] =
+    "The project file holds no program code for the code memory of the chip, only the end "
+    "record !! \r\nPlease check the project file.";
 constexpr char kTextBreaksFile[] =
     "\"%s\" holds a line break and cannot be stored in a project file !!";
 
@@ -134,21 +145,31 @@ void PutProgramLines(Writer& out, const SessionSettings& s, const ProjectSource&
     }
 }
 
-// Reads keys of one section with the profile functions' rules.
+// Reads keys of one section with the profile functions' rules.  A number must be whole: a
+// value cut short or holding more than the number, or too wide for its field, is refused with
+// its key named.
 class Section {
   public:
     Section(const IniDocument& doc, const char* name) : doc_(doc), name_(name) {}
 
     // A missing key or an empty value gives the fallback.
-    std::uint32_t Int(const std::string& key, std::uint32_t fallback) const {
+    std::uint32_t Int(const std::string& key, std::uint32_t fallback,
+                      std::uint32_t max = 0xFFFFFFFFu) const {
         const std::optional<std::string> value = doc_.Get(name_, key);
-        return value && !value->empty() ? ProfileIntFromText(*value) : fallback;
+        if (!value || value->empty()) return fallback;
+        const std::optional<std::uint32_t> whole = WholeProfileInt(*value);
+        if (!whole || *whole > max) throw ProjectError(StoredValueNotWhole(kFileKind, key, *value));
+        return *whole;
     }
     std::uint8_t Byte(const std::string& key, std::uint8_t fallback) const {
-        return static_cast<std::uint8_t>(Int(key, fallback));
+        return static_cast<std::uint8_t>(Int(key, fallback, 0xFF));
     }
     std::string Text(const std::string& key, std::size_t maxChars = std::string::npos) const {
         return doc_.Get(name_, key).value_or(std::string()).substr(0, maxChars);
+    }
+    bool Has(const std::string& key) const {
+        const std::optional<std::string> value = doc_.Get(name_, key);
+        return value && !value->empty();
     }
     // A line of the series that must be there.
     std::string Line(const std::string& key) const {
@@ -159,11 +180,61 @@ class Section {
     [[noreturn]] void Short(const std::string& key) const {
         throw ProjectError(Format(kLineShort, key.c_str(), name_));
     }
+    [[noreturn]] void Refused(const std::string& key, const std::string& value) const {
+        throw ProjectError(StoredValueRefused(kFileKind, {key, value}));
+    }
 
   private:
     const IniDocument& doc_;
     const char* name_;
 };
+
+// What makes a text no project file at all, or nothing: the load tells it in place of, or
+// after, the refusal of a file without IC type.
+std::string TextDamage(std::string_view text) {
+    if (text.empty()) return "The project file is empty";
+    if (text.size() >= 2 && (text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF" ||
+                             text[0] == '\0' || text[1] == '\0'))
+        return "The project file holds UTF-16 text, not the text of a project file";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        // A carriage return belongs only to a line end; alone it would stay in a value.
+        const bool lineEnd = c == '\n' || (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n');
+        if ((c < 0x20 && c != '\t' && !lineEnd) || c == 0x7F)
+            return Format(
+                "The project file is no text file: it holds the byte 0x%02X at offset %zu", c, i);
+    }
+    if (text.back() != '\n')
+        return "The project file does not end with a line end: its last line may be cut short";
+    return {};
+}
+
+// The fault of a stored record with the key in place of the line number ("Line 3: ..." becomes
+// "L2: ...").
+std::string NamedFault(const std::string& key, const std::string& fault) {
+    const std::size_t cut = fault.find_first_of(": ", 5);
+    return key + (cut == std::string::npos ? ": " + fault : fault.substr(cut));
+}
+
+// What is wrong with a stored enciphered record beyond its length: each carries one cipher
+// block of 16 bytes in hex digits, so its line has exactly 43 characters.
+std::string EncipheredFault(const std::string& key, std::string_view line, std::uint8_t count) {
+    if (line.size() != 43)
+        return Format("%s: an enciphered record has 43 characters, the line has %zu.", key.c_str(),
+                      line.size());
+    for (std::size_t i = 1; i < line.size(); ++i)
+        if (HexDigit(line[i]) == 255)
+            return Format("%s: character %zu is not a hex digit.", key.c_str(), i + 1);
+    if (count > 16)
+        return Format("%s: the count 0x%02X is more than the 16 bytes of a cipher block.",
+                      key.c_str(), count);
+    return {};
+}
+
+bool IsWholeKey(std::string_view text) {
+    if (text.size() != 32) return false;
+    return std::all_of(text.begin(), text.end(), [](char c) { return HexDigit(c) != 255; });
+}
 
 // 32 hexadecimal digits, four to a 16-bit value with the high byte first; a shorter text
 // leaves zero bytes for the groups it lacks.
@@ -249,17 +320,40 @@ std::string ProjectFileText(const SessionSettings& s, const ProjectSource& sourc
     return out.Result();
 }
 
-std::optional<ProjectContent> ReadProjectFile(std::string_view text, SessionSettings& s) {
+std::optional<ProjectContent> ReadProjectFile(std::string_view text, SessionSettings& s,
+                                              std::string* noTypeReason) {
+    const std::string damage = TextDamage(text);
     const IniDocument doc = IniDocument::Parse(text);
     const Section ic(doc, kIcSection);
     const Section file(doc, kFileSection);
     const Section config(doc, kConfigSection);
 
+    const bool typeGiven = config.Has("gDeviceType");
     s.gDeviceType = config.Byte("gDeviceType", 255);
-    if (s.gDeviceType == 255) return std::nullopt;
+    if (s.gDeviceType == 255) {
+        if (noTypeReason) {
+            *noTypeReason = !damage.empty() ? damage
+                            : typeGiven     ? std::string(
+                                                  "The project file names no IC type "
+                                                      "(gDeviceType 255)")
+                                        : Format(
+                                              "The project file has no line gDeviceType in "
+                                              "[%s]",
+                                              kConfigSection);
+            *noTypeReason += '.';
+        }
+        return std::nullopt;
+    }
+    if (!damage.empty()) throw ProjectError(damage + " !! \r\nPlease check the project file.");
+    if (const ProductRow* otp = product::Row(s.gDeviceType); otp && product::IsOtpName(otp->name))
+        throw ProjectError(
+            Format("%s\r\nThe project file names %s (gDeviceType %u), which is no "
+                   "longer supported.",
+                   type_texts::kOtpRefused, otp->name, s.gDeviceType));
 
     ProjectContent content;
-    content.device = ic.Text("Device", kDeviceChars) + " ";
+    const std::string device = ic.Text("Device", kDeviceChars);
+    content.device = device + " ";
     s.ProductName = content.device;
     const std::string tav = ic.Text("TavCheckSum", kChecksumChars);
     content.checksum = (tav.empty() ? ic.Text("CheckSum", kChecksumChars) : tav) + " ";
@@ -289,8 +383,33 @@ std::optional<ProjectContent> ReadProjectFile(std::string_view text, SessionSett
     s.OcdPasswordText = config.Text("OCD Password", kPasswordChars);
     s.VtKeyA = KeyFromText(s.BlPasswordText);
     s.VtKeyB = KeyFromText(s.OcdPasswordText);
-    // The program image has gRomSize bytes: a size no chip has would not fit the address space.
-    if (s.gRomSize > 0x10000) throw ProjectError(Format(kRomSizeInvalid, s.gRomSize));
+
+    // Only what the dialogs could have set is taken: the configuration dialog and its check
+    // for the chip, the process boxes, the options dialog and the security dialog.
+    if (const std::optional<StoredConfigFault> fault =
+            CheckStoredConfig(s, StoredConfigScope::Derived))
+        throw ProjectError(StoredValueRefused(kFileKind, *fault));
+    const ProductRow& row = *product::Row(s.gDeviceType);
+    // The device display begins with the model name; the family follows from it.
+    if (device.rfind(row.name, 0) != 0) ic.Refused("Device", device);
+    // A program load sets the code size the Writer is told to the chip's code memory.
+    if (s.gCodeSize != s.gRomSize) config.Refused("gCodeSize", std::to_string(s.gCodeSize));
+    // The six process boxes; "Run Cont" is never stored.
+    if (s.gChkProcess > 0x3F) config.Refused("gChkProcess", std::to_string(s.gChkProcess));
+    // Buzzer, debounce and RESET floating are the only switches of the options dialog.
+    if ((s.gOptionCfg & 0xF8) != 0xF8) config.Refused("gOptionCfg", std::to_string(s.gOptionCfg));
+    // No dialog sets the port values: they keep their start value.
+    for (const auto& [key, value] : {std::pair{"gPort0", s.gPort0}, std::pair{"gPort1", s.gPort1},
+                                     std::pair{"gPort2", s.gPort2}})
+        if (value != 255) config.Refused(key, std::to_string(value));
+    // A password is 32 hex digits, or empty with its option off; a shorter one would reach
+    // the Writer zero-filled.
+    const bool vt = product::IsVtName(row.name);
+    for (const auto& [key, text, bit] : {std::tuple{"BL Password", &s.BlPasswordText, 3},
+                                         std::tuple{"OCD Password", &s.OcdPasswordText, 5}}) {
+        const bool on = vt && !(s.gTypeCfg & (1u << bit));
+        if (text->empty() ? on : !IsWholeKey(*text)) config.Refused(key, *text);
+    }
 
     const Section user(doc, kUserDataSection);
     s.gHaveUserData = user.Int("gHaveUserData", 0) != 0 ? 1 : 0;
@@ -300,34 +419,67 @@ std::optional<ProjectContent> ReadProjectFile(std::string_view text, SessionSett
         s.gUserDataAddressEnd = user.Int("gUserDataAddressEnd", 0xFFFF);
         s.gUserDataName = user.Text("gUserDataName");
         s.gUserDataFileChecksum = user.Int("gUserDataFileChecksum", 0xFFFFFF);
+        // The options dialog offers user data for one chip only, with its fixed area of 16
+        // pages of 512 bytes, and a file of exactly that size.
+        if (s.gDeviceType != kUserDataType) user.Refused("gHaveUserData", "1");
+        if (s.gUserDataFileSize != kUserDataSize)
+            user.Refused("gUserDataFileSize", std::to_string(s.gUserDataFileSize));
+        if (s.gUserDataAddressStart != kUserDataStart)
+            user.Refused("gUserDataAddressStart", std::to_string(s.gUserDataAddressStart));
+        if (s.gUserDataAddressEnd != kUserDataStart + kUserDataSize - 1)
+            user.Refused("gUserDataAddressEnd", std::to_string(s.gUserDataAddressEnd));
         const std::uint32_t lines = s.gUserDataFileSize / 16;
-        // Every line is looked for before the buffer is made, so a size the file does not back
-        // up is refused rather than allocated.
         std::vector<std::string> found;
         for (std::uint32_t i = 0; i < lines; ++i) {
             const std::string key = NumberedKey("L", i);
             found.push_back(user.Line(key));
             if (found.back().size() < kUserDataLineDigits) user.Short(key);
+            if (!IsWholeKey(found.back())) user.Refused(key, found.back());
         }
         content.userData.assign(s.gUserDataFileSize, 0xFF);
         for (std::uint32_t i = 0; i < lines; ++i)
             DecodeHex(found[i].data(), 16, content.userData.data() + 16 * i);
+        // The checksum the operator compares is that of these very bytes.
+        const std::uint16_t crc = Crc16Xmodem(content.userData.data(), content.userData.size());
+        if (s.gUserDataFileChecksum != crc)
+            user.Refused("gUserDataFileChecksum", Format("0x%.6X", s.gUserDataFileChecksum));
     }
 
     content.fileName = file.Text("FileName");
     content.enciphered = s.IsVtFamily() && !(s.gTypeCfg & 0x02);
     const std::string prefix = content.enciphered ? "E" : "L";
+    const std::uint32_t windowStart = 0x10000 - s.gRomSize;
+    bool code = false;
     for (std::size_t i = 0;; ++i) {
         const std::string key = NumberedKey(prefix, i);
         std::string line = file.Line(key);
         if (IsEndRecord(line)) break;
+        H16Record record;
         try {
-            ParseRecord(line, i + 1, content.enciphered);
+            ParseRecordInto(line, i + 1, content.enciphered, record);
         } catch (const RecordError&) {
             file.Short(key);
         }
+        // Each stored record is checked as a program file's record is.
+        std::string fault;
+        if (content.enciphered) {
+            fault = EncipheredFault(key, line, record.count);
+        } else {
+            const RecordClass kind = ClassifyRecord(line, i + 1);
+            if (kind.kind == RecordKind::Refused) throw ProjectError(NamedFault(key, kind.refusal));
+            if (!kind.fault.empty()) fault = NamedFault(key, kind.fault);
+            if (kind.kind == RecordKind::Skipped) {
+                content.programLines.push_back(std::move(line));
+                continue;
+            }
+        }
+        if (content.damagedRecord.empty()) content.damagedRecord = fault;
+        if (record.count && record.address < 0x10000 && record.address + record.count > windowStart)
+            code = true;
         content.programLines.push_back(std::move(line));
     }
+    // An empty program would download a blank image and count blank chips as good pieces.
+    if (!code) throw ProjectError(kNoCode);
     return content;
 }
 

@@ -45,13 +45,27 @@ struct ProjectContent {
     bool enciphered = false;                // "E" lines: one enciphered record each
     std::vector<std::string> programLines;  // the stored lines before the end record
     std::vector<std::uint8_t> userData;     // gUserDataFileSize bytes when gHaveUserData
+    // The first stored record that is damaged, named by its key ("L3: record checksum is
+    // 0x3A, ..."); empty when every record is sound.  The load asks before it takes it.
+    std::string damagedRecord;
 };
 
+// Asked at the first damaged record of a project, as a program load asks: the project's
+// path, then what is wrong.  No is the default.
+inline constexpr char kProjectBadRecordQuestion[] =
+    "The project file %s has a damaged record:\r\n%s\r\nLoad it anyway?";
+
+// A project file larger than any set-up can make is refused before it is read.
+inline constexpr std::uintmax_t kProjectFileLimit = 16u * 1024 * 1024;
+
 // Reads a project file's text onto `settings`: "Config" and "User Data Information" with the
-// defaults of missing keys, the VT passwords and their keys, ProductName.  Nothing when the
-// file names no IC type.  Throws ProjectError naming the key of a line that is missing or too
-// short.  `settings` is changed even then: the load reads onto a copy.
-std::optional<ProjectContent> ReadProjectFile(std::string_view text, SessionSettings& settings);
+// defaults of missing keys, the VT passwords and their keys, ProductName.  Every value must be
+// one the dialogs could have set, every number whole, every stored record readable, and the
+// program must hold code for the chip.  Nothing when the file names no IC type; noTypeReason
+// then gets what is wrong with the file, as a sentence.  Throws ProjectError naming the key
+// of what is refused.  `settings` is changed even then: the load reads onto a copy.
+std::optional<ProjectContent> ReadProjectFile(std::string_view text, SessionSettings& settings,
+                                              std::string* noTypeReason = nullptr);
 
 // The last component of a stored path (split at '\' and '/'), when a file of that name may be
 // created in User: not empty, not "." or "..", no character a file name may not hold.

@@ -1,5 +1,7 @@
 // Tav Save and Tav Load: the project file on disk, the files a load recreates in User and the
 // images it rebuilds.
+#include <cctype>
+#include <filesystem>
 #include <stdexcept>
 
 #include "app/control_ids.h"
@@ -26,6 +28,33 @@ constexpr char kNameRefused[] =
     "The project file names the file \"%s\", which cannot be made in the User folder !! "
     "\r\nPlease check the project file.";
 constexpr char kCannotWrite[] = "Can not write the project file !!\r\n%s";
+constexpr char kTooLarge[] =
+    "The project file has %ju bytes, more than any set-up can need !! \r\nPlease check the "
+    "project file.";
+constexpr char kNamesClash[] =
+    "The project file stores the program and the user data under the same name \"%s\" !! "
+    "\r\nPlease check the project file.";
+constexpr char kWorkFileName[] =
+    "The project file names the file \"%s\", which is a work file of the User folder !! "
+    "\r\nPlease check the project file.";
+
+// The files the program itself keeps in User: a recreated file of that name would be
+// overwritten by them, or overwrite them.
+bool IsWorkFileName(std::string name) {
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* work :
+         {"ih16.bin", "ih16_kr35xx.bin", "ih16_vt_4wire.bin", "ihex.bin", "user_data_dummy.h16",
+          "iwterfh.bin", "ichipnvm.bin", "ichipinfo.bin", "_ichipinfo.bin"})
+        if (name == work) return true;
+    return name.rfind("newh16_", 0) == 0;
+}
+
+bool SameName(std::string a, std::string b) {
+    // Compared as a case-blind file system would, so the two never meet on either kind.
+    for (std::string* t : {&a, &b})
+        for (char& c : *t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return a == b;
+}
 
 bool EndsWith(std::string_view text, std::string_view tail) {
     return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
@@ -65,6 +94,12 @@ class ProjectLoad {
         s_.P77Chosen = 0;
         s_.P47FreshLoad = 0;
         std::string text;
+        std::error_code ec;
+        const std::uintmax_t size = std::filesystem::file_size(path, ec);
+        if (!ec && size > kProjectFileLimit) {
+            op_.ShowMessage(Format(kTooLarge, size));
+            return std::nullopt;
+        }
         if (!ReadRegularFile(path, text)) {
             op_.ShowMessage(texts::kFileNotExit);
             return std::nullopt;
@@ -72,23 +107,40 @@ class ProjectLoad {
         // Read onto a copy first: a file that fails to read changes nothing.
         SessionSettings next = s_;
         std::optional<ProjectContent> content;
+        std::string noType;
         try {
-            content = ReadProjectFile(text, next);
+            content = ReadProjectFile(text, next, &noType);
         } catch (const ProjectError& e) {
             op_.ShowMessage(e.what());
             return std::nullopt;
         }
         if (!content) {
             s_.gDeviceType = 255;
-            op_.ShowMessage(type_texts::kOtpRefused);
+            op_.ShowMessage(std::string(type_texts::kOtpRefused) + "\r\n" + noType);
             return std::nullopt;
         }
+        if (!content->damagedRecord.empty() &&
+            !op_.AskYesNoDefaultNo(
+                Format(kProjectBadRecordQuestion, path.c_str(), content->damagedRecord.c_str())))
+            return std::nullopt;
         std::optional<std::string> programName = Name(content->fileName);
         if (!programName) return std::nullopt;
         std::optional<std::string> userDataName;
         if (next.gHaveUserData && !(userDataName = Name(next.gUserDataName))) return std::nullopt;
         // A recreated enciphered program is an e16 file, and its name says so.
         if (content->enciphered && !EndsWith(*programName, "e16")) *programName += ".e16";
+        // Each recreated file must stay itself: one written over the other, or over a work
+        // file, would program the wrong bytes and be saved so into the next project.
+        for (const std::optional<std::string>* name : {&programName, &userDataName}) {
+            if (*name && IsWorkFileName(**name)) {
+                op_.ShowMessage(Format(kWorkFileName, (*name)->c_str()));
+                return std::nullopt;
+            }
+        }
+        if (userDataName && SameName(*programName, *userDataName)) {
+            op_.ShowMessage(Format(kNamesClash, userDataName->c_str()));
+            return std::nullopt;
+        }
 
         s_ = std::move(next);
         try {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-
 #include "support/cli_run.h"
 #include "support/temp_dir.h"
 
@@ -33,6 +32,31 @@ TEST(CliConfig, TypeThenSaveCfgKeepsTheClearedHighDrivingBoxes) {
     EXPECT_NE(run.out.find("Step 2 --- please press [Load]\n"), std::string::npos);
 }
 
+// Guards against a CFG file with a key missing or out of range: its defaults were taken and the
+// default answer confirmed them.
+TEST(CliConfig, ACfgFileTheDialogCouldNotHaveWrittenFailsTheStep) {
+    test::TempDir dir;
+    const std::string cfg = (dir / "x.cfg").string();
+    ASSERT_EQ(Cli(dir, {"type=KR3579,LQ032", "save-cfg=" + cfg}).status, 0);
+    const std::string saved = test::ReadFile(cfg);
+    const struct {
+        const char* from;
+        const char* to;
+        const char* named;
+    } cases[] = {
+        {"gPinIndex=   2\r\n", "", "box: The CFG file has no line gPinIndex in [Config] !! "},
+        {"gPinIndex=   2", "gPinIndex=   5", "box: The CFG file holds gPinIndex=5, "},
+    };
+    for (const auto& c : cases) {
+        std::string text = saved;
+        text.replace(text.find(c.from), std::string(c.from).size(), c.to);
+        test::WriteFile(dir / "bad.cfg", text);
+        const CliResult run = Cli(dir, {"cfg=" + (dir / "bad.cfg").string()});
+        EXPECT_EQ(run.status, 1) << c.named;
+        EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
+    }
+}
+
 TEST(CliConfig, RefusalsFailTheStep) {
     test::TempDir dir;
     const std::vector<std::vector<std::string>> failing = {
@@ -54,9 +78,8 @@ TEST(CliConfig, RefusalsFailTheStep) {
 
 TEST(CliConfig, SecurityStepFillsTheVisibleFields) {
     test::TempDir dir;
-    const CliResult run =
-        test::RunOnSim(dir, {"type=KR3548,28 pins", "security"},
-                       {"--security", "pnsa:0x2000,password:0123456789ABCDEF0"});
+    const CliResult run = test::RunOnSim(dir, {"type=KR3548,28 pins", "security"},
+                                         {"--security", "pnsa:0x2000,password:0123456789ABCDEF0"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("box: Please confirm the security password setting."),
               std::string::npos);

@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "image/h16_fixture.h"
+#include "project/project_text.h"
 #include "support/cli_run.h"
 #include "support/temp_dir.h"
 
@@ -33,6 +35,38 @@ TEST(CliProject, ASavedProjectStartsProductionInANewSession) {
     EXPECT_NE(run.out.find("Code Size is 16 KB\n"), std::string::npos) << run.out;
     EXPECT_EQ(PassLines(fresh / "Log"), 2);
     EXPECT_EQ(test::ReadFile(fresh / "User" / "p.h16"), ":04C000000102030432\r\n:00000001FF");
+}
+
+// Guards against projects no dialog could have made: they loaded, downloaded and counted
+// wrongly programmed pieces as good.
+TEST(CliProject, AProjectTheDialogsCouldNotHaveMadeProgramsNothing) {
+    test::TempDir dir;
+    const std::string lines = "L0=" + test::Rec(0xC000, {1, 2, 3, 4}) + "\r\nL1=:00000001FF\r\n";
+    const std::string whole = test::Kr3579Project(lines).Text();
+    std::string badSum = whole;
+    badSum[badSum.find("L1=") - 3] ^= 1;  // the record's checksum
+    const struct {
+        const char* name;
+        std::string text;
+        const char* shown;
+    } cases[] = {
+        {"code memory of another chip", test::Kr3579Project(lines).Set("gRomSize", "8192").Text(),
+         "box: The project file holds gRomSize=8192, "},
+        {"only the end record", test::Kr3579Project("L0=:00000001FF\r\n").Text(),
+         "box: The project file holds no program code "},
+        {"cut inside the last line", whole.substr(0, whole.size() - 3),
+         "box: The project file does not end with a line end"},
+        {"damaged record", badSum, "has a damaged record:\\r\\nL0: record checksum is 0x33"},
+    };
+    for (const auto& c : cases) {
+        test::TempDir run;
+        test::WriteFile(run / "p.Tav", c.text);
+        const test::CliRun result =
+            test::RunOnSim(run, {"project-load=" + (run / "p.Tav").string(), "download", "auto=2"});
+        EXPECT_EQ(result.status, 1) << c.name;
+        EXPECT_NE(result.err.find(c.shown), std::string::npos) << c.name << ": " << result.err;
+        EXPECT_EQ(PassLines(run / "Log"), 0) << c.name;
+    }
 }
 
 TEST(CliProject, FailedStepsAndSecretValues) {

@@ -81,23 +81,74 @@ TEST_F(CfgFileTest, RollingValuesAboveTheSignedRangeAreStoredNegative) {
     EXPECT_EQ(dlg.Text(kRollingEnd), "4294967280");
 }
 
-TEST_F(CfgFileTest, MissingKeysGiveTheirDefaults) {
-    test::WriteFile(dir / "old.cfg", "[Config]\ngDeviceType=8\ngPinIndex=1\n");
+// Replaces the value of one key of a file's text, or drops the key's line when value is null.
+std::string WithValue(std::string text, const std::string& key, const char* value) {
+    const std::size_t at = text.find("\n" + key + "=") + 1;
+    const std::size_t end = text.find('\n', at) + 1;
+    text.replace(at, end - at, value ? key + "=" + value + "\r\n" : "");
+    return text;
+}
+
+// Guards against a CFG file whose keys are missing, cut short or outside what the dialog
+// sets: such a file took defaults or cut values, and the dialog showed them as the operator's.
+TEST_F(CfgFileTest, AFileTheDialogCouldNotHaveWrittenIsRefusedWithTheKeyNamed) {
+    const struct {
+        const char* key;
+        const char* value;  // null: the key's line is missing
+        const char* named;  // what the message names
+    } cases[] = {
+        {"gDeviceType", nullptr, "no line gDeviceType in [Config]"},
+        {"gConfigType", nullptr, "no line gConfigType in [Config]"},
+        {"gRollingStep", nullptr, "no line gRollingStep in [Config]"},
+        {"gPinR7", nullptr, "no line gPinR7 in [Config]"},
+        {"gDeviceType", "263", "\"263\" of gDeviceType"},  // was cut to type 7
+        {"gRollingEnd", " 100", nullptr},                  // a number cut short reads fine
+        {"gRollingEnd", "1000x", "\"1000x\" of gRollingEnd"},
+        {"gTypeCfg", "", "\"\" of gTypeCfg"},
+        {"gConfigType", "4", "gConfigType=4,"},
+        {"gDeviceType", "9", "gDeviceType=9,"},  // a row without dialog data
+        {"gDeviceType", "27", "gPinIndex=3,"},   // VT8372 has one package in slot 0
+        {"gPinIndex", "7", "gPinIndex=7,"},
+        {"gPinL5", "2", "gPinL5=2,"},  // the row offers one function
+        {"gPinR2", "2", "gPinR2=2,"},  // ... two
+        {"gPinR10", "2", "gPinR10=2,"},
+        {"gRollingEnable", "2", "gRollingEnable=2,"},
+        {"gRollingStart", "10001", "gRollingStart=10001,"},
+        {"gRollingStep", "0", "gRollingStep=0,"},
+        {"gRollingEnd", "-15", "gRollingEnd=4294967281,"},
+        {"gTypeCfg", "246", "gTypeCfg=246,"},  // bit 0 means nothing on a KR3547
+    };
+    for (const auto& c : cases) {
+        const std::string text = WithValue(ExampleFile(), c.key, c.value);
+        test::WriteFile(dir / "bad.cfg", text);
+        CType dlg(main);
+        dlg.Open();
+        const SessionSettings before = settings;
+        op.messages.clear();
+        Load(dlg, dir / "bad.cfg");
+        const std::string what = std::string(c.key) + "=" + (c.value ? c.value : "(none)");
+        if (!c.named) {
+            EXPECT_TRUE(dlg.CfgLoaded()) << what;
+            continue;
+        }
+        EXPECT_FALSE(dlg.CfgLoaded()) << what;
+        ASSERT_EQ(op.messages.size(), 1u) << what;
+        EXPECT_NE(op.messages[0].find(c.named), std::string::npos)
+            << what << ": " << op.messages[0];
+        EXPECT_EQ(settings.gDeviceType, before.gDeviceType) << what;
+        EXPECT_EQ(settings.gPinIndex, before.gPinIndex) << what;
+        EXPECT_EQ(settings.gRollingEnd, before.gRollingEnd) << what;
+        EXPECT_EQ(settings.P47Loaded, before.P47Loaded) << what;
+    }
+}
+
+TEST_F(CfgFileTest, AFileWithoutTypeReadsNoOtherKey) {
     CType dlg(main);
     dlg.Open();
-    Load(dlg, dir / "old.cfg");
-    EXPECT_EQ(settings.gConfigType, 0);
-    EXPECT_EQ(settings.gRollingStart, 1u);
-    EXPECT_EQ(settings.gRollingStep, 2u);
-    EXPECT_EQ(settings.gRollingEnd, 3u);
-    EXPECT_EQ(settings.gTypeCfg, 0xFF);
-    EXPECT_EQ(settings.ProductName, "KR3570");
-    EXPECT_EQ(dlg.ListText(kPackage), "LQ044");
-
-    // Without a type nothing else is read.
     settings.gPinIndex = 7;
-    test::WriteFile(dir / "none.cfg", "[Config]\ngConfigType=3\ngPinIndex=1\n");
+    test::WriteFile(dir / "none.cfg", "[Config]\ngConfigType=3\ngDeviceType=255\ngPinIndex=1\n");
     Load(dlg, dir / "none.cfg");
+    EXPECT_TRUE(dlg.CfgLoaded());
     EXPECT_EQ(settings.gDeviceType, 255);
     EXPECT_EQ(settings.gPinIndex, 7);
 }
@@ -114,13 +165,25 @@ TEST_F(CfgFileTest, OneTimeProgrammableTypesAreRefusedAfterReading) {
     EXPECT_EQ(settings.ProductName, "KR5547");
 }
 
-// Guards against confirming a configuration without a type.
+// Guards against confirming a configuration without a type: a type no list offers is refused
+// by the load already, and OK then finds the dialog's own type.
 TEST_F(CfgFileTest, TypeTheListDoesNotOfferCannotBeConfirmed) {
-    test::WriteFile(dir / "kr3140.cfg", "[Config]\ngConfigType=3\ngDeviceType=11\ngPinIndex=0\n");
+    std::string text = ExampleFile();
+    text.replace(text.find("gDeviceType=   2"), 16, "gDeviceType=  11");
+    text.replace(text.find("gPinIndex=   3"), 14, "gPinIndex=   0");
+    text.replace(text.find("gTypeCfg= 247"), 13, "gTypeCfg= 255");
+    text.replace(text.find("gRollingEnable=   1"), 19, "gRollingEnable=   0");
+    test::WriteFile(dir / "kr3140.cfg", text);
     CType dlg(main);
     dlg.Open();
     Load(dlg, dir / "kr3140.cfg");
-    EXPECT_EQ(dlg.ListText(kIcType), "");
+    EXPECT_FALSE(dlg.CfgLoaded());
+    EXPECT_EQ(op.messages,
+              std::vector<std::string>{"The CFG file holds gDeviceType=11, which the "
+                                       "configuration dialog never sets !! \r\nPlease check "
+                                       "the CFG file."});
+    EXPECT_EQ(settings.gDeviceType, 255);
+    op.messages.clear();
     dlg.Click(kIdOk);
     EXPECT_EQ(op.messages, std::vector<std::string>{type_texts::kSelectIcType});
     EXPECT_FALSE(dlg.Ended());

@@ -7,6 +7,7 @@
 #include "app/control_ids.h"
 #include "app/service_settings.h"
 #include "image/h16_fixture.h"
+#include "project/project_text.h"
 #include "support/main_window_fixture.h"
 
 namespace tav {
@@ -39,16 +40,13 @@ class ProjectDialogTest : public ::testing::Test, public test::MainWindowFixture
             if (main.Ctl(id).visible) ids.push_back(id);
         return ids;
     }
-    // A project of type `type` whose process selection is `processes`.
-    std::string WriteProject(int type, std::uint32_t processes, int rolling = 0) {
-        const std::string text =
-            "[IC Information]\r\nDevice=KR3579LQ032\r\nTavCheckSum=0x00BEBC\r\n"
-            "[File Information]\r\nFileName=p.h16\r\nL0=" +
-            Rec(0xC000, {1, 2}) + "\r\nL1=:00000001FF\r\n[Config]\r\n" +
-            Format("gDeviceType=%d\r\ngChkProcess=%u\r\ngRollingEnable=%d\r\n", type, processes,
-                   rolling) +
-            "gRomSize=16384\r\ngCodeSize=16384\r\ngH16_Checksum=0xABCD\r\n"
-            "gInfo_Checksum=0x12EF\r\n";
+    // A KR3579 project whose process selection is `processes`.
+    std::string WriteProject(std::uint32_t processes, const char* rolling = "   0") {
+        test::ProjectText p =
+            test::Kr3579Project("L0=" + Rec(0xC000, {1, 2}) + "\r\nL1=:00000001FF\r\n");
+        p.fileName = "p.h16";
+        p.Set("gChkProcess", std::to_string(processes).c_str()).Set("gRollingEnable", rolling);
+        const std::string text = p.Text();
         test::WriteFile(dir / "q.Tav", text);
         return (dir / "q.Tav").string();
     }
@@ -234,7 +232,7 @@ TEST_F(ProjectDialogTest, OpeningCopiesTheMainWindowAndTavSaveClosesAtOnce) {
 }
 
 TEST_F(ProjectDialogTest, OkHandsTheLoadedProjectToTheMainWindow) {
-    const std::string path = WriteProject(7, 0x3F);
+    const std::string path = WriteProject(0x3F);
     main.SetChecked(m::kChkBlank, false);
     bool openAfterLoad = false;
     std::string checksumShown;
@@ -257,7 +255,7 @@ TEST_F(ProjectDialogTest, OkHandsTheLoadedProjectToTheMainWindow) {
     EXPECT_EQ(main.MessageLines(),
               (std::vector<std::string>{
                   "Code Size is 16 KB",
-                  "H16 checksum=0x00ABCD,   Info checksum=0x0012EF,   Tav checksum=0x00BEBC",
+                  "H16 checksum=0x00ABCD,   Info checksum=0x0000F9,   Tav checksum=0x00ACC6",
                   "Step 3 --- Please check Process selection and set (v), and press [Download to "
                   "Buffer] "}));
     EXPECT_EQ(settings.StepState, 2);
@@ -267,15 +265,16 @@ TEST_F(ProjectDialogTest, OkHandsTheLoadedProjectToTheMainWindow) {
     EXPECT_TRUE(op.messages.empty());
 }
 
-TEST_F(ProjectDialogTest, TypeZeroLeavesBlankCheckClearAndRollingCodeRaisesTheAlarm) {
-    const std::string path = WriteProject(0, 0x13, 1);
+TEST_F(ProjectDialogTest, RollingCodeRaisesTheAlarm) {
+    const std::string path = WriteProject(0x13, "   1");
+    main.SetChecked(m::kChkBlank, false);
     Project([&](WindowModel& d) {
         op.files.push_back(path);
         d.Click(kTavLoad);
         d.Click(kOk);
     });
     EXPECT_TRUE(main.Checked(m::kChkErase));
-    EXPECT_FALSE(main.Checked(m::kChkBlank));
+    EXPECT_TRUE(main.Checked(m::kChkBlank));
     EXPECT_FALSE(main.Checked(m::kChkProgram));
     EXPECT_TRUE(main.Checked(m::kChkRolling));
     EXPECT_EQ(op.messages,
@@ -284,8 +283,25 @@ TEST_F(ProjectDialogTest, TypeZeroLeavesBlankCheckClearAndRollingCodeRaisesTheAl
     EXPECT_EQ(settings.ProjectLoaded, 1);
 }
 
+// Type 0 is a one-time programmable part no dialog offers: its project is refused before the
+// dialog could hand it to the main window.
+TEST_F(ProjectDialogTest, TypeZeroIsRefused) {
+    test::ProjectText p = test::ChipProject("KR5347", 0, 0, 0, 4096, 128, 0xFF, 0);
+    p.fileLines = "L0=" + Rec(0xF000, {1}) + "\r\nL1=:00000001FF\r\n";
+    test::WriteFile(dir / "q.Tav", p.Text());
+    Project([&](WindowModel& d) {
+        op.files.push_back((dir / "q.Tav").string());
+        d.Click(kTavLoad);
+        d.Click(kOk);
+    });
+    ASSERT_EQ(op.messages.size(), 1u);
+    EXPECT_EQ(op.messages[0].rfind("No more support OTP products!!\r\n", 0), 0u) << op.messages[0];
+    EXPECT_TRUE(main.MessageLines().empty());
+    EXPECT_EQ(settings.ProjectLoaded, 0);
+}
+
 TEST_F(ProjectDialogTest, CancelAfterALoadLeavesTheMainWindowAlone) {
-    const std::string path = WriteProject(7, 0x3F);
+    const std::string path = WriteProject(0x3F);
     main.SetText(m::kFileName, "old.h16");
     main.SetChecked(m::kChkBlank, false);
     Project([&](WindowModel& d) {

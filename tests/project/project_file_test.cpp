@@ -12,6 +12,7 @@
 #include "common/hex_text.h"
 #include "image/block_cipher.h"
 #include "image/h16_fixture.h"
+#include "project/project_text.h"
 #include "support/main_window_fixture.h"
 
 namespace tav {
@@ -58,13 +59,12 @@ class ProjectFileTest : public ::testing::Test, public test::MainWindowFixture {
         for (const auto& m : op.messages) all += m + "|";
         return all;
     }
-    // A small KR3579 project: the sections a load needs and the given program lines.
-    static std::string KrProject(const std::string& fileLines, const std::string& romSize = "16384",
+    // A KR3579 project as the dialogs make it, with the given program lines.
+    static std::string KrProject(const std::string& fileLines, const char* romSize = "16384",
                                  const std::string& fileName = "C:\\work\\p.h16") {
-        return "[IC Information]\r\nDevice=KR3579LQ032\r\nCheckSum=0x00ABCD\r\n"
-               "TavCheckSum=0x00BEBC\r\n[File Information]\r\nFileName=" +
-               fileName + "\r\n" + fileLines +
-               "[Config]\r\ngDeviceType=   7\r\ngRomSize=" + romSize + "\r\ngTypeCfg= 255\r\n";
+        test::ProjectText p = test::Kr3579Project(fileLines);
+        p.fileName = fileName;
+        return p.Set("gRomSize", romSize).Text();
     }
 };
 
@@ -223,7 +223,7 @@ TEST_F(ProjectFileTest, ProgramLinesFollowTheRecordTypes) {
     EXPECT_EQ(op.messages, std::vector<std::string>{refusal});
     op.messages.clear();
     EXPECT_FALSE(Load(KrProject("L0=:020000040001F9\r\nL1=" + data + "\r\nL2=:00000001FF\r\n")));
-    EXPECT_EQ(op.messages, std::vector<std::string>{refusal});
+    EXPECT_EQ(op.messages, std::vector<std::string>{"L0" + refusal.substr(6)});
     // A stored start record is left out by the load.
     op.messages.clear();
     ASSERT_TRUE(Load(KrProject("L0=:040000030000C00039\r\nL1=" + data + "\r\nL2=:00000001FF\r\n")))
@@ -330,24 +330,24 @@ TEST_F(ProjectFileTest, LoadMergesTheLinesAndRecreatesTheProgram) {
     EXPECT_EQ(settings.ProjectLoaded, 1);
     EXPECT_EQ(settings.StepState, 2);
     // The stored checksums stand; the load recomputes none.
-    EXPECT_EQ(settings.gH16_Checksum, 0u);
+    EXPECT_EQ(settings.gH16_Checksum, 0xABCDu);
 }
 
 TEST_F(ProjectFileTest, MissingKeysTakeTheirDefaults) {
-    const auto texts = Load(
-        "[IC Information]\r\nDevice=KR3579LQ032\r\nCheckSum=0x001234\r\n"
-        "[File Information]\r\nFileName=p.h16\r\nL0=:00000001FF\r\n[Config]\r\ngDeviceType=7\r\n"
-        "gRomSize=0x4000\r\ngRollingEnable=\r\n");
+    test::ProjectText p = test::Kr3579Project("L0=" + Rec(0xC000, {1}) + "\r\nL1=:00000001FF\r\n");
+    p.Set("gRollingStart", nullptr).Set("gRollingStep", nullptr).Set("gRollingEnd", nullptr);
+    p.Set("gRollingEnable", "");
+    std::string text = p.Text();
+    text.erase(text.find("TavCheckSum=0x00BEBC\r\n"), 22);
+    const auto texts = Load(text);
     ASSERT_TRUE(texts) << Messages();
     // Without "TavCheckSum" the dialog shows "CheckSum".
-    EXPECT_EQ(texts->checksum, "0x001234 ");
+    EXPECT_EQ(texts->checksum, "0x00ABCD ");
     // Missing rolling keys read as 0, not as the start values 1, 1, 10000.
     EXPECT_EQ(settings.gRollingStart, 0u);
     EXPECT_EQ(settings.gRollingStep, 0u);
     EXPECT_EQ(settings.gRollingEnd, 0u);
     EXPECT_EQ(settings.gRollingEnable, 0);
-    EXPECT_EQ(settings.gConfigType, 0);
-    EXPECT_EQ(settings.gPinIndex, 255);
     EXPECT_EQ(settings.gRomSize, 0x4000u);
     EXPECT_EQ(settings.gHaveUserData, 0);
 }
@@ -368,18 +368,22 @@ TEST_F(ProjectFileTest, RefusedLoadsChangeNothing) {
          "The line L0 in [File Information] of the project file is too short !! \r\nPlease check "
          "the project file."},
         {"short user data line",
-         "[IC Information]\r\nDevice=VT8372\r\n[File Information]\r\nFileName=p.h16\r\n"
-         "L0=:00000001FF\r\n[Config]\r\ngDeviceType=27\r\ngRomSize=65536\r\n"
-         "[User Data Information]\r\ngHaveUserData=1\r\ngUserDataFileSize=32\r\n"
-         "gUserDataName=u.bin\r\nL0=000102030405060708090A0B0C0D0E0F\r\nL1=0001\r\n",
+         [] {
+             test::ProjectText p =
+                 test::Vt8302Project("L0=" + Rec(0xC000, {1}) + "\r\nL1=:00000001FF\r\n");
+             p.UserData(Bytes(8192, 0x5A));
+             p.userData.replace(p.userData.find("\r\nL1=") + 2, 36, "L1=0001");
+             return p.Text();
+         }(),
          "The line L1 in [User Data Information] of the project file is too short !! "
          "\r\nPlease check the project file."},
-        {"name outside User", KrProject("L0=:00000001FF\r\n", "16384", "C:\\work\\.."),
+        {"name outside User",
+         KrProject("L0=" + Rec(0xC000, {1}) + "\r\nL1=:00000001FF\r\n", "16384", "C:\\work\\.."),
          "The project file names the file \"C:\\work\\..\", which cannot be made in the User "
          "folder !! \r\nPlease check the project file."},
         {"no code memory size", KrProject("L0=:00000001FF\r\n", "0x7FFFFFFF"),
-         "The gRomSize 2147483647 of the project file is no code memory size !! \r\nPlease check "
-         "the project file."},
+         "The project file holds gRomSize=2147483647, which the configuration dialog never "
+         "sets !! \r\nPlease check the project file."},
     };
     for (const auto& c : cases) {
         op.messages.clear();
@@ -395,7 +399,9 @@ TEST_F(ProjectFileTest, RefusedLoadsChangeNothing) {
     settings.gDeviceType = 7;
     op.messages.clear();
     EXPECT_FALSE(Load("[Config]\r\ngRomSize=4096\r\n"));
-    EXPECT_EQ(op.messages, std::vector<std::string>{"No more support OTP products!!"});
+    EXPECT_EQ(op.messages, std::vector<std::string>{"No more support OTP products!!\r\nThe "
+                                                    "project file has no line gDeviceType in "
+                                                    "[Config]."});
     EXPECT_EQ(settings.gDeviceType, 255);
     EXPECT_EQ(settings.gRomSize, 0x2000u);
     EXPECT_EQ(settings.P47Loaded, 0);
@@ -433,17 +439,13 @@ TEST_F(ProjectFileTest, StoredNamesNeverLeaveUser) {
             EXPECT_FALSE(name) << c.stored;
     }
     // A whole load with such names writes only inside User.
-    const std::string project =
-        "[IC Information]\r\nDevice=VT8372\r\n[File Information]\r\nFileName=..\\..\\x.h16\r\n"
-        "L0=" +
-        Rec(0xC000, {1}) +
-        "\r\nL1=:00000001FF\r\n[Config]\r\ngDeviceType=27\r\n"
-        "gRomSize=65536\r\n[User Data Information]\r\ngHaveUserData=1\r\ngUserDataFileSize=16\r\n"
-        "gUserDataAddressStart=8192\r\ngUserDataName=/etc/u\r\n"
-        "L0=000102030405060708090A0B0C0D0E0F\r\n";
-    ASSERT_TRUE(Load(project)) << Messages();
+    test::ProjectText p = test::Vt8302Project("L0=" + Rec(0xC000, {1}) + "\r\nL1=:00000001FF\r\n");
+    p.fileName = "..\\..\\x.h16";
+    const Bytes data = test::Run(8192, 0);
+    p.UserData(data, "/etc/u");
+    ASSERT_TRUE(Load(p.Text())) << Messages();
     EXPECT_EQ(test::ReadFile(dir / "User" / "x.h16"), Rec(0xC000, {1}) + "\r\n:00000001FF");
-    EXPECT_EQ(test::ReadBytes(dir / "User" / "u"), test::Run(16, 0));
+    EXPECT_EQ(test::ReadBytes(dir / "User" / "u"), data);
     EXPECT_EQ(settings.gUserDataName, (dir / "User" / "u").string());
     EXPECT_FALSE(std::filesystem::exists(dir.Path().parent_path() / "x.h16"));
 }
@@ -465,6 +467,267 @@ TEST_F(ProjectFileTest, BytesOutsideTheImageGoOnlyWhereALoadPutsThem) {
     ASSERT_EQ(top.size(), 0x4000u);
     EXPECT_EQ(top[0x3FFE], 1);
     EXPECT_EQ(top[0x3FFF], 2);
+}
+
+}  // namespace
+}  // namespace tav
+
+namespace tav {
+namespace {
+
+using ProjectCheckTest = ProjectFileTest;
+
+// What every refused load must leave: the settings as they were and nothing in User.
+#define EXPECT_NOTHING_CHANGED(what)                                    \
+    do {                                                                \
+        EXPECT_EQ(settings.gDeviceType, 255) << (what);                 \
+        EXPECT_EQ(settings.gRomSize, 0x2000u) << (what);                \
+        EXPECT_EQ(settings.StepState, 3) << (what);                     \
+        EXPECT_EQ(settings.ProjectLoaded, 0) << (what);                 \
+        EXPECT_TRUE(std::filesystem::is_empty(dir / "User")) << (what); \
+    } while (0)
+
+std::string OneRecord() {
+    return "L0=" + Rec(0xC000, {1, 2}) + "\r\nL1=:00000001FF\r\n";
+}
+
+// Guards against a project whose values no dialog sets: the load took them, and the Writer got
+// an AUTO request or user data that programmed wrong pieces counted as good.
+TEST_F(ProjectCheckTest, ValuesTheDialogsNeverSetAreRefusedWithTheKeyNamed) {
+    settings.StepState = 3;
+    settings.gRomSize = 0x2000;
+    const auto kr = [](const char* key, const char* value) {
+        return test::Kr3579Project(OneRecord()).Set(key, value).Text();
+    };
+    const auto vt = [](std::uint8_t typeCfg, const char* key, const char* value) {
+        test::ProjectText p = test::Vt8302Project(OneRecord());
+        p.Set("gTypeCfg", std::to_string(typeCfg).c_str()).Set(key, value);
+        return p;
+    };
+    const auto withUserData = [&](const Bytes& data, const std::string& from = "",
+                                  const std::string& to = "") {
+        test::ProjectText p = vt(0xFF, "gTypeCfg", "255");
+        p.UserData(data);
+        if (!from.empty()) p.userData.replace(p.userData.find(from), from.size(), to);
+        return p.Text();
+    };
+    const std::string key32 = "00112233445566778899AABBCCDDEEFF";
+    const struct {
+        const char* name;
+        std::string text;
+        std::string named;  // in the message
+    } cases[] = {
+        {"code memory of another chip", kr("gRomSize", "8192"), "gRomSize=8192,"},
+        {"info size", kr("gInfoSize", "128"), "gInfoSize=128,"},
+        {"type no list offers", kr("gDeviceType", "11"), "gDeviceType=11,"},
+        {"code size of another chip", kr("gCodeSize", "32768"), "gCodeSize=32768,"},
+        {"type cut to 8 bits", kr("gDeviceType", "263"), "\"263\" of gDeviceType"},
+        {"number with more after it", kr("gRomSize", "16384x"), "\"16384x\" of gRomSize"},
+        {"number too wide", kr("gRollingEnd", "4294967296"), "\"4294967296\" of gRollingEnd"},
+        {"package the type lacks", kr("gPinIndex", "4"), "gPinIndex=4,"},
+        {"pin count of another package", kr("gPinNum", "28"), "gPinNum=28,"},
+        {"option word", kr("gInfo_Checksum", "0x0012EF"), "gInfo_Checksum=0x0012EF,"},
+        {"option bit the type has not", kr("gTypeCfg", "254"), "gTypeCfg=254,"},
+        {"pin row entry", kr("gPinL3", "1"), "gPinL3=1,"},
+        {"shared pin", kr("gPinR10", "2"), "gPinR10=2,"},
+        {"rolling code start after end",
+         test::Kr3579Project(OneRecord())
+             .Set("gRollingEnable", "1")
+             .Set("gRollingStart", "20000")
+             .Text(),
+         "gRollingStart=20000,"},
+        {"no such layout", kr("gConfigType", "4"), "gConfigType=4,"},
+        {"older layout", kr("gConfigType", "1"), "gConfigType=1,"},
+        {"run continuously", kr("gChkProcess", "128"), "gChkProcess=128,"},
+        {"option switches", kr("gOptionCfg", "0"), "gOptionCfg=0,"},
+        {"port value", kr("gPort1", "0"), "gPort1=0,"},
+        {"device of another family",
+         [] {
+             test::ProjectText p = test::Kr3579Project(OneRecord());
+             p.device = "VT8372LQ032";
+             return p.Text();
+         }(),
+         "Device=VT8372LQ032,"},
+        {"rolling code on a VT chip", vt(0xFF, "gRollingEnable", "1").Text(), "gRollingEnable=1,"},
+        {"OCD password missing digits", vt(0xDF, "OCD Password", "0011223344").Text(),
+         "OCD Password=0011223344,"},
+        {"BL password not hex", vt(0xF7, "BL Password", ("G" + key32.substr(1)).c_str()).Text(),
+         "BL Password=G0112233"},
+        {"BL password on but empty", vt(0xF7, "BL Password", "").Text(), "BL Password=,"},
+        {"user data of half the area", withUserData(Bytes(4096, 1)), "gUserDataFileSize=4096,"},
+        {"user data empty", withUserData(Bytes()), "gUserDataFileSize=0,"},
+        {"user data not hex", withUserData(Bytes(8192, 0x11), "L5=1111", "L5=11x1"), "L5=11x1"},
+        {"user data changed under its checksum",
+         withUserData(Bytes(8192, 0x11), "L5=1111", "L5=2111"), "gUserDataFileChecksum="},
+        {"user data at another start",
+         withUserData(Bytes(8192, 0x11), "AddressStart=8192", "AddressStart=8704"),
+         "gUserDataAddressStart=8704,"},
+        {"user data on a chip without an area",
+         [] {
+             test::ProjectText p = test::Kr3579Project(OneRecord());
+             p.UserData(Bytes(8192, 0));
+             return p.Text();
+         }(),
+         "gHaveUserData=1,"},
+    };
+    for (const auto& c : cases) {
+        op.messages.clear();
+        EXPECT_FALSE(Load(c.text)) << c.name;
+        ASSERT_EQ(op.messages.size(), 1u) << c.name << ": " << Messages();
+        EXPECT_NE(op.messages[0].find(c.named), std::string::npos) << c.name << ": " << Messages();
+        EXPECT_NOTHING_CHANGED(c.name);
+    }
+    // The same set-ups as the dialogs make them load.
+    ASSERT_TRUE(Load(kr("gRomSize", "16384"))) << Messages();
+    ASSERT_TRUE(Load(withUserData(Bytes(8192, 0x11)))) << Messages();
+    ASSERT_TRUE(
+        Load(vt(0xD7, "BL Password", key32.c_str()).Set("OCD Password", key32.c_str()).Text()))
+        << Messages();
+    EXPECT_EQ(settings.VtKeyB[15], 0xFF);
+}
+
+// Guards against damaged or foreign files: they were refused with a text that named no fault,
+// or (cut inside their last line) loaded with a number cut short.
+TEST_F(ProjectCheckTest, DamagedOrForeignFilesNameTheirFault) {
+    settings.StepState = 3;
+    settings.gRomSize = 0x2000;
+    const std::string whole = test::Kr3579Project(OneRecord()).Text();
+    const std::string otp = "No more support OTP products!!\r\n";
+    const struct {
+        const char* name;
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"empty", "", otp + "The project file is empty."},
+        {"binary", std::string("MZ\x90\x00\x03\x00\x00\x00\x04", 9),
+         otp + "The project file is no text file: it holds the byte 0x00 at offset 3."},
+        {"carriage return inside a line", "[IC Information]\r\nDevice=KR3579\rLQ032\r\n",
+         otp + "The project file is no text file: it holds the byte 0x0D at offset 31."},
+        {"UTF-16", std::string("\xFF\xFE[\0C\0", 6),
+         otp + "The project file holds UTF-16 text, not the text of a project file."},
+        {"cut before gDeviceType", whole.substr(0, whole.find("gDeviceType") + 5),
+         otp + "The project file does not end with a line end: its last line may be cut short."},
+        {"no type", test::Kr3579Project(OneRecord()).Set("gDeviceType", " 255").Text(),
+         otp + "The project file names no IC type (gDeviceType 255)."},
+        {"cut inside the last line", whole.substr(0, whole.size() - 3),
+         "The project file does not end with a line end: its last line may be cut short !! "
+         "\r\nPlease check the project file."},
+    };
+    for (const auto& c : cases) {
+        op.messages.clear();
+        EXPECT_FALSE(Load(c.text)) << c.name;
+        EXPECT_EQ(op.messages, std::vector<std::string>{c.message}) << c.name;
+        EXPECT_EQ(settings.StepState, 3) << c.name;
+        EXPECT_TRUE(std::filesystem::is_empty(dir / "User")) << c.name;
+    }
+}
+
+// Guards against a project without code: it downloaded a blank image and pieces passed.
+TEST_F(ProjectCheckTest, AProgramWithoutCodeIsRefused) {
+    settings.StepState = 3;
+    settings.gRomSize = 0x2000;
+    const std::string message =
+        "The project file holds no program code for the code memory of the chip, only the end "
+        "record !! \r\nPlease check the project file.";
+    const std::string cases[] = {"L0=:00000001FF\r\n",
+                                 "L0=:040000030000C00039\r\nL1=:00000001FF\r\n",
+                                 "L0=" + Rec(0x1000, {1, 2}) + "\r\nL1=:00000001FF\r\n"};
+    for (const std::string& lines : cases) {
+        op.messages.clear();
+        EXPECT_FALSE(Load(KrProject(lines))) << lines;
+        EXPECT_EQ(op.messages, std::vector<std::string>{message}) << lines;
+        EXPECT_NOTHING_CHANGED(lines);
+    }
+}
+
+// Guards against damaged stored records: they were programmed unasked.
+TEST_F(ProjectCheckTest, ADamagedRecordIsTakenOnlyWhenTheOperatorSaysSo) {
+    settings.StepState = 3;
+    settings.gRomSize = 0x2000;
+    const std::string good = Rec(0xC000, {1, 2});
+    std::string badSum = good;
+    badSum.back() = badSum.back() == '0' ? '1' : '0';
+    const struct {
+        std::string text;
+        std::string fault;
+    } cases[] = {
+        {KrProject("L0=" + good + "\r\nL1=" + badSum + "\r\nL2=:00000001FF\r\n"),
+         "L1: record checksum is 0x" + badSum.substr(badSum.size() - 2) +
+             ", the record's bytes need 0x" + good.substr(good.size() - 2) + "."},
+        {KrProject("L0=:02C00000G102FB\r\nL1=:00000001FF\r\n"),
+         "L0: character 10 ('G') in the data is not a hex digit."},
+        {KrProject("L0=" + good + "00\r\nL1=:00000001FF\r\n"),
+         "L0: the count 0x02 needs 15 characters, the line has 17."},
+        {test::Vt8302Project("E0=:02C0000000112233445566778899AABBCCDDEEFGFF\r\n"
+                             "E1=:00000001FF\r\n")
+             .Set("gTypeCfg", "253")
+             .Text(),
+         "E0: character 41 is not a hex digit."},
+    };
+    for (const auto& c : cases) {
+        op.messages.clear();
+        op.questions.clear();
+        op.answers = {false};
+        EXPECT_FALSE(Load(c.text)) << c.fault;
+        EXPECT_EQ(op.questions,
+                  std::vector<std::string>{
+                      Format(kProjectBadRecordQuestion, (dir / "q.Tav").c_str(), c.fault.c_str())});
+        EXPECT_EQ(op.defaultNoQuestions, op.questions) << c.fault;
+        EXPECT_TRUE(op.messages.empty()) << Messages();
+        EXPECT_NOTHING_CHANGED(c.fault);
+        op.defaultNoQuestions.clear();
+    }
+    // Yes takes the record as it stands.
+    op.answers = {true};
+    EXPECT_TRUE(Load(cases[0].text)) << Messages();
+}
+
+// Guards against a re-saved project storing its program as user data: both files were made
+// under the same name in User, the later one over the earlier, and the next load programmed it.
+TEST_F(ProjectCheckTest, RecreatedFilesNeverShareAName) {
+    settings.StepState = 3;
+    settings.gRomSize = 0x2000;
+    const auto project = [](const std::string& program, const std::string& userData) {
+        test::ProjectText p = test::Vt8302Project(OneRecord());
+        p.fileName = program;
+        if (!userData.empty()) p.UserData(Bytes(8192, 0x22), userData);
+        return p.Text();
+    };
+    const struct {
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {project("C:\\a\\data.bin", "D:\\b\\DATA.BIN"),
+         "The project file stores the program and the user data under the same name "
+         "\"DATA.BIN\" !! \r\nPlease check the project file."},
+        {project("C:\\a\\iH16.BIN", ""),
+         "The project file names the file \"iH16.BIN\", which is a work file of the User folder "
+         "!! \r\nPlease check the project file."},
+        {project("p.h16", "C:\\newH16_20261213093015.h16"),
+         "The project file names the file \"newH16_20261213093015.h16\", which is a work file of "
+         "the User folder !! \r\nPlease check the project file."},
+    };
+    for (const auto& c : cases) {
+        op.messages.clear();
+        EXPECT_FALSE(Load(c.text)) << c.message;
+        EXPECT_EQ(op.messages, std::vector<std::string>{c.message});
+        EXPECT_NOTHING_CHANGED(c.message);
+    }
+}
+
+// Guards against a huge file: it was read whole (53 MB took 434 MB of memory).
+TEST_F(ProjectCheckTest, AFileLargerThanAnySetUpIsRefusedUnread) {
+    settings.StepState = 3;
+    settings.gRomSize = 0x2000;
+    test::WriteFile(dir / "big.Tav", test::Kr3579Project(OneRecord()).Text());
+    std::filesystem::resize_file(dir / "big.Tav", kProjectFileLimit + 1);
+    EXPECT_FALSE(LoadProject(main, (dir / "big.Tav").string()));
+    EXPECT_EQ(op.messages,
+              std::vector<std::string>{Format("The project file has %ju bytes, more than any "
+                                              "set-up can need !! \r\nPlease check the project "
+                                              "file.",
+                                              kProjectFileLimit + 1)});
+    EXPECT_NOTHING_CHANGED("big");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/control_ids.h"
+#include "common/crc16.h"
 #include "config/security_dialog.h"
 #include "config/type_dialog.h"
 #include "image/h16_fixture.h"
@@ -143,15 +144,16 @@ TEST(ProjectRoundTrip, AFreshSessionDownloadsWhatTheFirstOneDid) {
                  d.Click(kIdOk);
              };
              s.main.Click(m::kType);
-             Bytes user(512, 0xFF);
+             // The fixed area of 16 pages, as the options dialog accepts it.
+             Bytes user(8192, 0xFF);
              for (std::size_t i = 16; i < 100; ++i) user[i] = static_cast<std::uint8_t>(i);
              test::WriteFile(s.dir / "user.bin", std::string(user.begin(), user.end()));
              s.settings.gHaveUserData = 1;
              s.settings.gUserDataName = (s.dir / "user.bin").string();
-             s.settings.gUserDataFileSize = 512;
+             s.settings.gUserDataFileSize = 8192;
              s.settings.gUserDataAddressStart = 0x2000;
-             s.settings.gUserDataAddressEnd = 0x21FF;
-             s.settings.gUserDataFileChecksum = 0x4321;
+             s.settings.gUserDataAddressEnd = 0x3FFF;
+             s.settings.gUserDataFileChecksum = Crc16Xmodem(user.data(), user.size());
          },
          H16(sixteen), "p.h16"},
     };
