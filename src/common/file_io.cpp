@@ -185,19 +185,33 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::string_view b
 }
 
 bool ReadRegularFile(const std::filesystem::path& file, std::string& content, std::string* error) {
+    bool present = false;
+    if (!ReadRegularFileIfPresent(file, content, present, error)) return false;
+    if (!present)
+        return Fail(error, "Cannot read", file,
+                    std::make_error_code(std::errc::no_such_file_or_directory));
+    return true;
+}
+
+bool ReadRegularFileIfPresent(const std::filesystem::path& file, std::string& content,
+                              bool& present, std::string* error) {
     constexpr char kWhat[] = "Cannot read";
     FileSystem& files = Files();
+    content.clear();
+    present = false;
     // The kind is judged on the file opened, not on a look at the name before: the name may
     // be swapped for a FIFO in between.  The open does not wait for a FIFO's writer.
     OpenFile in;
-    if (const std::error_code ec = in.Open(file, OpenRequest{}))
+    if (const std::error_code ec = in.Open(file, OpenRequest{})) {
+        if (ec == std::errc::no_such_file_or_directory) return true;
         return Fail(error, kWhat, file, ec);
+    }
+    present = true;
     FileFacts facts;
     if (const std::error_code ec = files.Facts(in.Get(), facts))
         return Fail(error, kWhat, file, ec);
     if (facts.kind != FileKind::Regular) return FailBecause(error, kWhat, file, kNotRegular);
 
-    content.clear();
     content.reserve(static_cast<std::size_t>(facts.size));
     char buffer[65536];
     for (;;) {

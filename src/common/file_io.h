@@ -31,6 +31,11 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::string_view b
 bool ReadRegularFile(const std::filesystem::path& file, std::string& content,
                      std::string* error = nullptr);
 
+// ReadRegularFile for a file that may rightly be absent: a missing file is no failure, present
+// is false and content empty.  Every other failure is one, as for ReadRegularFile.
+bool ReadRegularFileIfPresent(const std::filesystem::path& file, std::string& content,
+                              bool& present, std::string* error = nullptr);
+
 // How WriteWorkFile writes.
 enum class WorkFileMode {
     Replace,        // the file holds exactly the bytes afterwards

@@ -299,9 +299,13 @@ std::vector<std::string> VtTypeList() {
 }
 
 std::vector<std::string> ReadProductListFile(const std::filesystem::path& baseFolder) {
-    std::vector<std::string> lines;
     std::string content;
-    if (!ReadRegularFile(baseFolder / kProductListFile, content)) return lines;
+    if (!ReadRegularFile(baseFolder / kProductListFile, content)) return {};
+    return ProductListLines(content);
+}
+
+std::vector<std::string> ProductListLines(const std::string& content) {
+    std::vector<std::string> lines;
     std::istringstream in(content);
     std::string line;
     while (std::getline(in, line)) {

@@ -95,6 +95,8 @@ std::vector<std::string> KrTypeList(const std::vector<std::string>& productListL
 std::vector<std::string> VtTypeList();
 // The lines of the product list file (CR LF or LF); empty when it cannot be read.
 std::vector<std::string> ReadProductListFile(const std::filesystem::path& baseFolder);
+// The lines of the product list file's content.
+std::vector<std::string> ProductListLines(const std::string& content);
 
 }  // namespace product
 }  // namespace tav

@@ -2,7 +2,6 @@
 // settles the layout version, derives pin count, option word and option bits, logs the
 // choice and asks for confirmation.  Save CFG runs it silently.
 #include <filesystem>
-#include <fstream>
 
 #include "app/control_ids.h"
 #include "app/main_dlg.h"
@@ -331,27 +330,26 @@ void CType::HiddenWord() {
     const std::vector<std::string> pair = krPair ? std::vector<std::string>{"KR3142", "KR3143"}
                                                  : std::vector<std::string>{"60Q", "41Q"};
 
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) {
-        std::ofstream out(file, std::ios::binary);
-        if (out) {
-            for (const std::string& line : pair) out << line << "\r\n";
-        }
-        op.ShowMessage(message);
+    // The file is read and written whole; a failure is told with the file's name instead of
+    // the message that the models are enabled.
+    std::string current, error;
+    bool present = false;
+    if (!ReadRegularFileIfPresent(file, current, present, &error)) {
+        op.ShowMessage(ShortText(error));
         return;
     }
-    std::ifstream probe(file, std::ios::binary);
-    if (!probe) {
-        op.ShowMessage(message);
+    if (!present) {
+        std::string text;
+        for (const std::string& line : pair) text += line + "\r\n";
+        op.ShowMessage(WriteFileAtomically(file, text, &error) ? message : ShortText(error));
         return;
     }
-    probe.close();
 
     // The file also holds the lines of the options dialog; they are kept, in their order,
     // after the model lines.
     bool hadKr = false, hadQ = false;
     std::vector<std::string> kept;
-    for (const std::string& line : product::ReadProductListFile(base)) {
+    for (const std::string& line : product::ProductListLines(current)) {
         if (line == "KR3142" || line == "KR3140" || line == "KR3143") {
             hadKr = true;
         } else if (line == "60Q" || line == "41Q") {
@@ -364,8 +362,9 @@ void CType::HiddenWord() {
     if (krPair || hadKr) text += "KR3142\r\nKR3143\r\n";
     if (qPair || hadQ) text += "60Q\r\n41Q\r\n";
     for (const std::string& line : kept) text += line + "\r\n";
-    // Written beside the file and moved over it, so a failed write loses nothing.
-    WriteFileAtomically(file, text);
+    // Written beside the file and moved over it, so a failed write loses nothing.  The list
+    // and the rolling edits below are updated all the same.
+    const bool written = WriteFileAtomically(file, text, &error);
 
     const bool hadPair = krPair ? hadKr : hadQ;
     if (!hadPair) {
@@ -379,7 +378,7 @@ void CType::HiddenWord() {
     for (int id : {kRollingStart, kRollingStep, kRollingEnd}) SetText(id, "0");
     SetChecked(kRollingCode, false);
     OnRollingBox();
-    op.ShowMessage(message);
+    op.ShowMessage(written ? message : ShortText(error));
 }
 
 }  // namespace tav

@@ -2,7 +2,7 @@
 // back to the PC (Rx Board).
 #include <algorithm>
 #include <array>
-#include <fstream>
+#include <cstring>
 #include <optional>
 #include <sstream>
 #include <vector>
@@ -32,7 +32,7 @@ std::optional<std::string> TransferImageName(const SessionSettings& s) {
 
 // Sends the file in 512-byte blocks, each acknowledged 0xFF; the tail of the last block is
 // 0x00.  The progress bar moves once per block.
-bool SendBlocks(CMainDlg& main, link::WriterOperation& op, std::ifstream& file,
+bool SendBlocks(CMainDlg& main, link::WriterOperation& op, std::string_view file,
                 std::uint32_t paddedSize) {
     const std::uint32_t blocks = paddedSize / cmd::kBlockSize;
     std::array<std::uint8_t, cmd::kBlockSize> block{};
@@ -41,8 +41,10 @@ bool SendBlocks(CMainDlg& main, link::WriterOperation& op, std::ifstream& file,
         const std::uint32_t n =
             std::min<std::uint32_t>(static_cast<std::uint32_t>(cmd::kBlockSize), paddedSize - sent);
         block.fill(0x00);
-        file.read(reinterpret_cast<char*>(block.data()), n);
-        file.clear();  // a short read at the end leaves the 0x00 tail
+        // The end of the file leaves the 0x00 tail.
+        if (sent < file.size())
+            std::memcpy(block.data(), file.data() + sent,
+                        std::min<std::size_t>(n, file.size() - sent));
         bool ok = op.Write(block.data(), n);
         if (ok) ok = op.AwaitAck(cmd::kBlockAck, 1);
         sent += n;
@@ -74,9 +76,15 @@ bool CMainDlg::TxBoard(bool* configAccepted) {
     }
 
     const std::optional<std::string> name = TransferImageName(settings_);
-    std::ifstream file;
-    if (name) file.open(UserPath() / *name, std::ios::binary);
-    if (!file.is_open()) {
+    // Read whole before the Writer is told its size; only a regular file is read, so nothing
+    // planted under the name can hang the transfer or pass for an empty image.
+    std::string file, readError;
+    bool present = false;
+    if (name && !ReadRegularFileIfPresent(UserPath() / *name, file, present, &readError)) {
+        Op().ShowMessage(ShortText(readError));
+        return false;
+    }
+    if (!present) {
         // The image the load builds for this type is what is missing (no program loaded
         // yet, or a type that has none), not the program file.
         const std::string missing =
@@ -94,9 +102,7 @@ bool CMainDlg::TxBoard(bool* configAccepted) {
         return false;
     }
 
-    file.seekg(0, std::ios::end);
-    const auto length = static_cast<std::uint64_t>(std::max<std::streamoff>(file.tellg(), 0));
-    file.seekg(0);
+    const std::uint64_t length = file.size();
     const auto paddedSize = static_cast<std::uint32_t>((length + cmd::kBlockSize - 1) /
                                                        cmd::kBlockSize * cmd::kBlockSize);
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <system_error>
 
@@ -14,6 +13,7 @@
 #include "app/texts.h"
 #include "common/cformat.h"
 #include "common/crc16.h"
+#include "common/file_io.h"
 #include "image/type_groups.h"
 #include "image/user_data_texts.h"
 #include "link/update_check.h"
@@ -328,23 +328,14 @@ bool COption::CheckUserData(bool withInformation) {
     s_.gUserDataFileSize = 0;
     bool ok = true;
 
-    // The file is read whole, in pieces, for its size and its checksum.
-    std::error_code ec;
-    std::ifstream in;
-    if (std::filesystem::is_regular_file(s_.gUserDataName, ec))
-        in.open(s_.gUserDataName, std::ios::binary);
-    std::uint64_t size = 0;
-    std::uint16_t crc = 0;
-    bool read = in.is_open() && in.good();
-    if (read) {
-        std::array<char, 8192> chunk;
-        while (in.read(chunk.data(), chunk.size()) || in.gcount() > 0) {
-            const auto n = static_cast<std::size_t>(in.gcount());
-            crc = Crc16Xmodem(reinterpret_cast<const std::uint8_t*>(chunk.data()), n, crc);
-            size += n;
-        }
-        read = !in.bad();
-    }
+    // The file is read whole for its size and its checksum.  Only a regular file is read: a
+    // folder or a FIFO under the name is refused without waiting, as is a read that fails.
+    std::string content;
+    const bool read = ReadRegularFile(s_.gUserDataName, content);
+    const std::uint64_t size = read ? content.size() : 0;
+    const std::uint16_t crc =
+        read ? Crc16Xmodem(reinterpret_cast<const std::uint8_t*>(content.data()), content.size(), 0)
+             : 0;
     if (read) {
         s_.gUserDataFileSize =
             static_cast<std::uint32_t>(std::min<std::uint64_t>(size, 0xFFFFFFFFu));

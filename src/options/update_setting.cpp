@@ -1,9 +1,5 @@
 #include "options/update_setting.h"
 
-#include <fstream>
-#include <iterator>
-#include <system_error>
-
 #include "common/file_io.h"
 #include "link/update_check.h"
 
@@ -29,18 +25,14 @@ std::string WithUpdateCheckLine(const std::optional<std::string_view>& current, 
 
 bool SaveUpdateCheckSetting(const std::filesystem::path& baseFolder, bool on) {
     const std::filesystem::path file = baseFolder / kWriterCfgName;
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) {
-        if (ec) return false;
-        return WriteFileAtomically(file, WithUpdateCheckLine(std::nullopt, on));
-    }
-    if (!std::filesystem::is_regular_file(file, ec)) return false;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    const std::string current{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) return false;
-    in.close();
-    return WriteFileAtomically(file, WithUpdateCheckLine(current, on));
+    // A file that is there but cannot be read (a folder, a FIFO, a failed read) is not replaced
+    // by the update line alone.
+    std::string current;
+    bool present = false;
+    if (!ReadRegularFileIfPresent(file, current, present)) return false;
+    return WriteFileAtomically(
+        file,
+        WithUpdateCheckLine(present ? std::optional<std::string_view>(current) : std::nullopt, on));
 }
 
 }  // namespace tav

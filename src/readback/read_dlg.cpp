@@ -1,8 +1,5 @@
 #include "readback/read_dlg.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "common/cformat.h"
 #include "common/file_io.h"
 #include "common/hex_text.h"
@@ -88,11 +85,14 @@ void CReadDlg::OnCommand(int id) {
     }
 }
 
-std::vector<std::uint8_t> CReadDlg::ReadUserFile(const char* name) const {
-    std::ifstream in(userFolder_ / name, std::ios::binary);
-    if (!in) return {};
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in),
-                                     std::istreambuf_iterator<char>());
+std::optional<std::vector<std::uint8_t>> CReadDlg::ReadUserFile(const char* name) const {
+    std::string content, error;
+    bool present = false;
+    if (!ReadRegularFileIfPresent(userFolder_ / name, content, present, &error)) {
+        op_.ShowMessage(ShortText(error));
+        return std::nullopt;
+    }
+    return std::vector<std::uint8_t>(content.begin(), content.end());
 }
 
 void CReadDlg::BuildCodeView() {
@@ -102,7 +102,12 @@ void CReadDlg::BuildCodeView() {
     columns_.push_back({" ", 50});
     for (int i = 0; i < 16; ++i) columns_.push_back({Format("0x%.2X", i), 38});
 
-    const std::vector<std::uint8_t> code = ReadUserFile(readback::texts::kCodeFile);
+    const std::optional<std::vector<std::uint8_t>> read = ReadUserFile(readback::texts::kCodeFile);
+    if (!read) {
+        Publish();
+        return;
+    }
+    const std::vector<std::uint8_t>& code = *read;
     const std::uint8_t t = s_.gDeviceType;
     const bool windowed = t == 0 || t == 1 || t == 3 || t == 4;
     const std::size_t windowFirst = s_.ProtectStart / 16;
@@ -129,9 +134,15 @@ void CReadDlg::BuildParameterView() {
     s_.ViewMode = 0;
     columns_.clear();
     rows_.clear();
-    const std::vector<std::uint8_t> code = ReadUserFile(readback::texts::kCodeFile);
-    const std::vector<std::uint8_t> info = ReadUserFile(readback::texts::kInfoFile);
-    const readback::ChipFacts facts = readback::DecodeChip(s_, code, info);
+    // Nothing is decoded from a file that could not be read: the view stays empty.
+    const std::optional<std::vector<std::uint8_t>> code = ReadUserFile(readback::texts::kCodeFile);
+    const std::optional<std::vector<std::uint8_t>> info =
+        code ? ReadUserFile(readback::texts::kInfoFile) : std::nullopt;
+    if (!code || !info) {
+        Publish();
+        return;
+    }
+    const readback::ChipFacts facts = readback::DecodeChip(s_, *code, *info);
 
     s_.ItemCount = static_cast<int>(facts.items.size());
     s_.ItemNames.clear();
@@ -179,8 +190,12 @@ void CReadDlg::Save() {
     request.overwritePrompt = true;
     const std::optional<std::string> path = op_.ChooseFile(request);
     if (!path) return;
-    const std::string report = readback::ReadReport(s_, ReadUserFile(readback::texts::kCodeFile),
-                                                    ReadUserFile(readback::texts::kInfoFile));
+    // A report is written only from files that could be read.
+    const std::optional<std::vector<std::uint8_t>> code = ReadUserFile(readback::texts::kCodeFile);
+    if (!code) return;
+    const std::optional<std::vector<std::uint8_t>> info = ReadUserFile(readback::texts::kInfoFile);
+    if (!info) return;
+    const std::string report = readback::ReadReport(s_, *code, *info);
     std::string error;
     if (!WriteFileAtomically(*path, report, &error)) {
         op_.ShowMessage(ShortText(error));

@@ -4,6 +4,7 @@
 // the text report.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,7 +67,9 @@ class CReadDlg : public WindowModel {
     void Save();
     // Copies the rows into the list control's entries and colours and tells the front end.
     void Publish();
-    std::vector<std::uint8_t> ReadUserFile(const char* name) const;
+    // A read-back file of the User folder: empty when it is missing (nothing read yet);
+    // nothing, with the operator told why, when it is there but cannot be read.
+    std::optional<std::vector<std::uint8_t>> ReadUserFile(const char* name) const;
 
     SessionSettings& s_;
     Operator& op_;

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/control_ids.h"
 #include "config/product_table.h"
 #include "config/security_dialog.h"
 #include "support/main_window_fixture.h"
+#include "support/recording_files.h"
 
 namespace tav {
 namespace {
@@ -35,6 +38,15 @@ class TypeDialogTest : public ::testing::Test, public test::MainWindowFixture {
     }
 
     std::vector<std::string> Entries(const CType& dlg, int id) { return dlg.Ctl(id).entries; }
+
+    // OK with no type chosen and a hidden word as the rolling start.
+    void TypeWord(CType& dlg, const std::string& word) {
+        Pick(dlg, kIcType, "KR3570");
+        Pick(dlg, kIcType, "Select...");
+        dlg.Click(kRollingCode);
+        dlg.Type(kRollingStart, word);
+        dlg.Click(kIdOk);
+    }
 };
 
 TEST_F(TypeDialogTest, OpeningWithoutTypeHidesEverythingAndSetsRollingDefaults) {
@@ -482,13 +494,7 @@ TEST_F(TypeDialogTest, ASecurityDialogClosedWithoutOkLeavesTheTypeUnconfirmed) {
 }
 
 TEST_F(TypeDialogTest, HiddenWordsExtendTheList) {
-    const auto typeWord = [&](CType& dlg, const std::string& word) {
-        Pick(dlg, kIcType, "KR3570");
-        Pick(dlg, kIcType, "Select...");
-        dlg.Click(kRollingCode);
-        dlg.Type(kRollingStart, word);
-        dlg.Click(kIdOk);
-    };
+    const auto typeWord = [&](CType& dlg, const std::string& word) { TypeWord(dlg, word); };
     // No file yet: it is created, the list stays as it is.
     {
         CType dlg(main);
@@ -519,6 +525,51 @@ TEST_F(TypeDialogTest, HiddenWordsExtendTheList) {
     other.Open();
     typeWord(other, "lantern");
     EXPECT_EQ(op.messages.back(), tt::kSelectIcType);
+}
+
+// Guards against the product list file written and read unchecked: a failed write was reported
+// as the models being enabled, and a FIFO in its place hung the dialog.
+TEST_F(TypeDialogTest, AProductListFileThatCannotBeReadOrWrittenIsReportedByName) {
+    const std::filesystem::path file = dir / "writer.cfg";
+    const std::string before = "CheckForUpdates = 1\n";
+    test::RecordingFiles files;
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        std::string message;
+        bool listGrows;  // the list gains the pair for this session all the same
+    };
+    const std::vector<Case> cases = {
+        {"folder", [&] { test::Plant(file, test::NotAFile::Folder); },
+         "Cannot read " + file.string() + ": not a regular file", false},
+        {"FIFO", [&] { test::Plant(file, test::NotAFile::Fifo); },
+         "Cannot read " + file.string() + ": not a regular file", false},
+        {"new file in a missing folder",
+         [&] { std::filesystem::create_symlink(dir / "gone" / "writer.cfg", file); },
+         "Cannot create a file beside " + file.string() + ": No such file or directory", false},
+        {"rewrite on a full disk",
+         [&] {
+             test::WriteFile(file, before);
+             files.Fail("rename *", std::make_error_code(std::errc::no_space_on_device));
+         },
+         "Cannot replace " + file.string() + ": No space left on device", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(file);
+        files.Clear();
+        c.plant();
+        CType dlg(main);
+        dlg.Open();
+        const std::size_t listed = dlg.Ctl(kIcType).entries.size();
+        op.messages.clear();
+        TypeWord(dlg, "lantern");
+        EXPECT_EQ(op.messages, std::vector<std::string>{c.message});
+        EXPECT_EQ(dlg.Ctl(kIcType).entries.size(), listed + (c.listGrows ? 2 : 0));
+        if (c.listGrows) {
+            EXPECT_EQ(test::ReadFile(file), before);
+        }
+    }
 }
 
 TEST_F(TypeDialogTest, TypeButtonRefreshesTheMainWindow) {

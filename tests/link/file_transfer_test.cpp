@@ -82,6 +82,23 @@ TEST_F(FileTransferTest, TypesWithoutAnImageFailAsUnopenable) {
     EXPECT_TRUE(bridge.WriterAt(0)->Requests().size() == 1);  // only the firmware check
 }
 
+// Guards against an image read through a stream: a FIFO hung the transfer, a folder was sent.
+TEST_F(FileTransferTest, AnImageThatIsNoFileIsRefusedBeforeTheWriterIsTold) {
+    for (const test::NotAFile kind : {test::NotAFile::Folder, test::NotAFile::Fifo}) {
+        SCOPED_TRACE(test::Name(kind));
+        std::filesystem::remove_all(dir / "User");
+        const std::filesystem::path image = dir / "User" / "iH16_KR35XX.BIN";
+        test::Plant(image, kind);
+        Plug();
+        EXPECT_FALSE(main.TxBoard());
+        EXPECT_EQ(op.messages, (std::vector<std::string>{"Cannot read " + image.string() +
+                                                         ": not a regular file"}));
+        EXPECT_EQ(bridge.WriterAt(0)->Requests().size(), 1u);  // only the firmware check
+        EXPECT_TRUE(NewLines().empty());
+        bridge.Unplug(bridge.Plugged().front());
+    }
+}
+
 TEST_F(FileTransferTest, FaultsEndWithTheFailureMessageAndNoSuccessLine) {
     struct Case {
         const char* name;

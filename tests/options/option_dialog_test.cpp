@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "app/control_ids.h"
 #include "common/cformat.h"
 #include "common/crc16.h"
 #include "options/update_setting.h"
 #include "support/main_window_fixture.h"
+#include "support/recording_files.h"
 
 namespace tav {
 namespace {
@@ -166,6 +168,19 @@ TEST_F(OptionDialogTest, OkRewritesTheUpdateLineOfWriterCfg) {
     EXPECT_TRUE(std::filesystem::is_directory(dir / "writer.cfg"));
 }
 
+// Guards against writer.cfg read through a stream: a failed read replaced the file with what
+// little was read.
+TEST_F(OptionDialogTest, AWriterCfgWhoseReadFailsIsLeftAlone) {
+    const std::string before = "KR3142\r\nCheckForUpdates = 0\r\n";
+    test::WriteFile(dir / "writer.cfg", before);
+    {
+        test::RecordingFiles files;
+        files.Fail("read writer.cfg", std::make_error_code(std::errc::io_error));
+        EXPECT_FALSE(SaveUpdateCheckSetting(dir.Path(), true));
+    }
+    EXPECT_EQ(test::ReadFile(dir / "writer.cfg"), before);
+}
+
 class FakeRevisions : public RevisionSource {
   public:
     std::optional<std::string> Read(const std::string& address, std::size_t) override {
@@ -288,6 +303,42 @@ TEST_F(OptionDialogTest, OkWithUserDataChecksItWithItsInformation) {
                              Format("The checksum of user data is 0x%.6X.", Crc(Bytes(8192)))}));
         }
         if (!dlg.Ended()) dlg.CloseByFrame();
+    }
+}
+
+// Guards against the user-data file read through a stream after a look at its name: a failed
+// read went unnoticed, and a FIFO put there after the look hung the dialog.
+TEST_F(OptionDialogTest, AUserDataFileThatCannotBeReadIsRefused) {
+    Vt8302();
+    const std::filesystem::path file = dir / "u.bin";
+    const struct {
+        const char* what;
+        std::function<void(test::RecordingFiles&)> arrange;
+    } cases[] = {
+        {"read error",
+         [](test::RecordingFiles& files) {
+             files.Fail("read u.bin", std::make_error_code(std::errc::io_error));
+         }},
+        {"swapped for a FIFO",
+         [&](test::RecordingFiles& files) {
+             files.BeforeOpen([&](const std::filesystem::path& opened) {
+                 if (opened != file || !std::filesystem::is_regular_file(file)) return;
+                 std::filesystem::remove(file);
+                 test::Plant(file, test::NotAFile::Fifo);
+             });
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(file);
+        UserFile(8192);
+        test::RecordingFiles files;
+        c.arrange(files);
+        COption dlg(main);
+        op.messages.clear();
+        TickAndLoad(dlg, file.string());
+        EXPECT_EQ(op.messages, (Lines{option_texts::kCheckPath, option_texts::kWrongSize}));
+        EXPECT_EQ(settings.gUserDataFileSize, 0u);
     }
 }
 

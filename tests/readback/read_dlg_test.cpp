@@ -285,6 +285,46 @@ TEST_F(ReadDlgTest, SaveAsksForATextFileAndWritesNothingWhenCancelled) {
     EXPECT_TRUE(d.SavedReport().empty());
 }
 
+// Guards against read-back files read through a stream: a FIFO hung the viewer, and a folder
+// was shown and saved as an empty chip.
+TEST_F(ReadDlgTest, AReadBackFileThatIsNoFileIsReportedAndNothingIsShownOrSaved) {
+    Type(7, "KR3579", 0x4000);
+    for (const char* name : {"iChipNVM.BIN", "iChipInfo.BIN"}) {
+        for (const test::NotAFile kind : {test::NotAFile::Folder, test::NotAFile::Fifo}) {
+            SCOPED_TRACE(std::string(name) + " " + test::Name(kind));
+            Chip(Bytes(0x4000, 0xFF), Bytes(256, 0xFF));
+            const std::filesystem::path file = dir / "User" / name;
+            std::filesystem::remove(file);
+            test::Plant(file, kind);
+            op.messages.clear();
+            const std::string refused = "Cannot read " + file.string() + ": not a regular file";
+
+            CReadDlg& d = Open();
+            EXPECT_EQ(op.messages, std::vector<std::string>{refused});
+            EXPECT_TRUE(d.Rows().empty());
+            d.Click(kCodeMemory);
+            // The code view needs the code file alone.
+            EXPECT_EQ(d.Rows().empty(), std::string(name) == "iChipNVM.BIN");
+
+            op.messages.clear();
+            const std::filesystem::path report = dir / "report.txt";
+            op.files = {report.string()};
+            d.Click(kSave);
+            EXPECT_EQ(op.messages, std::vector<std::string>{refused});
+            EXPECT_FALSE(std::filesystem::exists(report));
+            EXPECT_TRUE(d.SavedReport().empty());
+            std::filesystem::remove_all(dir / "User");
+        }
+    }
+    // Files not read back yet leave the views empty without a word.
+    op.messages.clear();
+    CReadDlg& d = Open();
+    EXPECT_TRUE(op.messages.empty());
+    d.Click(kCodeMemory);
+    EXPECT_TRUE(d.Rows().empty());
+    EXPECT_TRUE(op.messages.empty());
+}
+
 TEST_F(ReadDlgTest, ReportRowsOfTypes1And3GoByOffset) {
     Type(3, "KR5342", 0x1000);
     Bytes info(128, 0xFF);

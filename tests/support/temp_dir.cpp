@@ -1,5 +1,7 @@
 #include "support/temp_dir.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -11,8 +13,8 @@ TempDir::TempDir() {
     std::random_device seed;
     std::mt19937_64 random(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        auto candidate = std::filesystem::temp_directory_path() /
-                         ("tavwriter-test-" + std::to_string(random()));
+        auto candidate =
+            std::filesystem::temp_directory_path() / ("tavwriter-test-" + std::to_string(random()));
         if (std::filesystem::create_directory(candidate)) {
             path_ = candidate;
             return;
@@ -41,6 +43,19 @@ std::vector<unsigned char> ReadBytes(const std::filesystem::path& path) {
 void WriteFile(const std::filesystem::path& path, const std::string& content) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+const char* Name(NotAFile kind) {
+    return kind == NotAFile::Folder ? "folder" : "FIFO";
+}
+
+void Plant(const std::filesystem::path& path, NotAFile kind) {
+    std::filesystem::create_directories(path.parent_path());
+    if (kind == NotAFile::Folder) {
+        std::filesystem::create_directory(path);
+    } else if (::mkfifo(path.c_str(), 0600) != 0) {
+        throw std::runtime_error("cannot make a FIFO at " + path.string());
+    }
 }
 
 }  // namespace tav::test
