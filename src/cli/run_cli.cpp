@@ -1,5 +1,6 @@
 #include "cli/run_cli.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -53,8 +54,12 @@ std::string Usage() {
         "                          password=... (and code=...) for service=CODE (or service)\n";
     text += SimOptionsHelp();
     text +=
-        "  --help                  this text\n"
-        "  --version               the program's version\n"
+        "  --quiet                 standard output stays empty: only message boxes,\n"
+        "                          questions, errors and the closing summary remain, on\n"
+        "                          standard error\n"
+        "  -h, --help              this text\n"
+        "  -V, --version           the program's version and licence\n"
+        "  --                      ends the options: every word after it is a step\n"
         "\n"
         "Steps:\n";
     for (const auto& [name, info] : StepTable()) text += "  " + info.usage + "\n";
@@ -67,6 +72,31 @@ std::string Usage() {
         "(another station works in the folder, or User is a link), 2 wrong command line\n"
         "or secrets file, 3 a piece failed.\n";
     return text;
+}
+
+// The options that take a value; every --sim-... option does.
+// The steps that run pieces and count them.
+bool IsPieceStep(const std::string& name) {
+    return name == "auto" || name == "erase" || name == "blank" || name == "program" ||
+           name == "verify";
+}
+
+bool TakesValue(const std::string& name) {
+    static const char* const kNames[] = {"--workdir", "--writer",   "--writer-key", "--lock-dir",
+                                         "--answer",  "--security", "--secrets"};
+    for (const char* known : kNames)
+        if (name == known) return true;
+    return name.rfind("--sim-", 0) == 0 && name.size() > 6;
+}
+
+// An unknown option as the messages name it: a mistyped option may carry a secret, so only
+// a short plain name is shown.
+std::string ShortOption(const std::string& name) {
+    const bool plain =
+        name.size() <= 30 &&
+        name.find_first_not_of("-abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789") ==
+            std::string::npos;
+    return plain ? name : "(not shown)";
 }
 
 // Takes the value of an option given as "--name VALUE" or "--name=VALUE".
@@ -86,24 +116,47 @@ bool TakeValue(const std::vector<std::string>& args, std::size_t& i, const std::
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     CliOptions options;
     std::vector<std::string> steps;
+    bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg.rfind("--", 0) != 0) {
+        if (optionsEnded || arg.rfind("-", 0) != 0 || arg == "-") {
             steps.push_back(arg);
             continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "-h" || arg == "-V") {
+            // The short forms of --help and --version.
+        } else if (arg.rfind("--", 0) != 0) {
+            err << "tavwriter-cli: unknown option " << ShortOption(arg) << "\n";
+            return kExitUsage;
         }
         const auto eq = arg.find('=');
         const std::string name = arg.substr(0, eq);
         const bool hasInline = eq != std::string::npos;
         const std::string inlineValue = hasInline ? arg.substr(eq + 1) : std::string();
         std::string value;
-        if (name == "--help") {
+        if (name == "--help" || name == "-h") {
             out << Usage();
             return kExitOk;
         }
-        if (name == "--version") {
-            out << "tavwriter-cli " << texts::kProgramVersion << "\n";
+        if (name == "--version" || name == "-V") {
+            out << "tavwriter-cli " << texts::kProgramVersion << "\n" << texts::kLicenceLine << "\n";
             return kExitOk;
+        }
+        if (name == "--quiet") {
+            if (hasInline) {
+                err << "tavwriter-cli: --quiet takes no value\n";
+                return kExitUsage;
+            }
+            options.quiet = true;
+            continue;
+        }
+        if (!TakesValue(name)) {
+            err << "tavwriter-cli: unknown option " << ShortOption(name) << "\n";
+            return kExitUsage;
         }
         if (!TakeValue(args, i, inlineValue, hasInline, value)) {
             err << "tavwriter-cli: " << name << " needs a value\n";
@@ -172,6 +225,13 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         }
     }
 
+    // Listing the catalogue needs neither a Writer nor a working folder.
+    if (std::all_of(steps.begin(), steps.end(),
+                    [](const std::string& word) { return word == "chips"; })) {
+        for (const std::string& line : ChipLines()) out << line << "\n";
+        return kExitOk;
+    }
+
     std::error_code ec;
     std::filesystem::path workdir = std::filesystem::absolute(options.workdir, ec);
     if (ec || !std::filesystem::is_directory(workdir, ec)) {
@@ -197,13 +257,15 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (writer.attachOperator) writer.attachOperator(op);
     CMainDlg main(settings, CMainDlg::Ports{op, *writer.clock, *writer.bridge, revisions,
                                             writer.locks.get()});
-    main.SetMessageLineListener([&out](const std::string& line) {
-        out << line << "\n";
-        out.flush();
-    });
+    if (!options.quiet) {
+        main.SetMessageLineListener([&out](const std::string& line) {
+            out << line << "\n";
+            out.flush();
+        });
+    }
 
     // Every step's value is checked before the first step runs, so a wrong one sends nothing.
-    StepContext context{main, settings, op, options};
+    StepContext context{main, settings, op, options, out};
     for (const std::string& word : steps) {
         const Step step = ParseStep(word);
         const StepCheck& check = StepTable().at(step.name).check;
@@ -233,6 +295,24 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return kExitStepFailed;
     }
 
+    // The closing summary of a session that ran pieces: on standard error, so that standard
+    // output stays the message list alone.
+    const std::int64_t passedBefore = settings.PassCount;
+    const std::int64_t failedBefore = settings.FailCount;
+    const bool runsPieces = std::any_of(steps.begin(), steps.end(), [](const std::string& word) {
+        return IsPieceStep(ParseStep(word).name);
+    });
+    const auto finish = [&](int status) {
+        if (runsPieces) {
+            const std::int64_t passed = settings.PassCount - passedBefore;
+            const std::int64_t failed = settings.FailCount - failedBefore;
+            err << "summary: " << passed + failed << (passed + failed == 1 ? " piece, " : " pieces, ")
+                << passed << " passed, " << failed << " failed\n";
+            err.flush();
+        }
+        return status;
+    };
+
     bool pieceFailed = false;
     for (const std::string& word : steps) {
         const Step step = ParseStep(word);
@@ -245,11 +325,11 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         if (outcome == StepOutcome::Failed || main.WriterRefused) {
             // A step whose value is a secret (service codes) is named without it.
             err << "step failed: " << ShortText(StepWord(word)) << "\n";
-            return kExitStepFailed;
+            return finish(kExitStepFailed);
         }
         if (outcome == StepOutcome::PieceFailed) pieceFailed = true;
     }
-    return pieceFailed ? kExitPieceFailed : kExitOk;
+    return finish(pieceFailed ? kExitPieceFailed : kExitOk);
 }
 
 }  // namespace tav::cli
