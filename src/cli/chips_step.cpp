@@ -39,8 +39,8 @@ StepOutcome Chips(StepContext& c, const Step&) {
 }
 
 const StepRegistrar kChipsStep(
-    "chips", "chips          lists every model and package with its code window (no Writer)",
-    Chips, TakesNoValue);
+    "chips", "chips          lists every model and package with its code window (no Writer)", Chips,
+    TakesNoValue);
 
 }  // namespace
 

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <csignal>
 #include <ostream>
 #include <string>
@@ -18,7 +20,7 @@ int main(int argc, char** argv) {
     std::ostream out(&outBuffer);
     std::ostream err(&errBuffer);
     err.setf(std::ios::unitbuf);
-    const int status = tav::cli::RunCli(args, out, err);
+    const int status = tav::cli::RunCli(args, out, err, ::isatty(2) == 1);
     out.flush();
     err.flush();
     return tav::cli::StatusAfterOutput(status, outBuffer, errBuffer);

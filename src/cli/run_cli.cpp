@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/control_ids.h"
 #include "app/main_dlg.h"
 #include "app/session_settings.h"
 #include "app/station_start.h"
@@ -113,7 +114,8 @@ bool TakeValue(const std::vector<std::string>& args, std::size_t& i, const std::
 
 }  // namespace
 
-int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+           bool errIsTerminal) {
     CliOptions options;
     std::vector<std::string> steps;
     bool optionsEnded = false;
@@ -143,7 +145,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             return kExitOk;
         }
         if (name == "--version" || name == "-V") {
-            out << "tavwriter-cli " << texts::kProgramVersion << "\n" << texts::kLicenceLine << "\n";
+            out << "tavwriter-cli " << texts::kProgramVersion << "\n"
+                << texts::kLicenceLine << "\n";
             return kExitOk;
         }
         if (name == "--quiet") {
@@ -254,6 +257,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
 #else
     RevisionSource* revisions = nullptr;
 #endif
+    // The progress line's state outlives the window, whose end may still notify a change.
+    std::string transfer;  // the step whose progress is shown; empty: none
+    int shown = -1;        // the position last shown
+    bool lineOpen = false;
     if (writer.attachOperator) writer.attachOperator(op);
     CMainDlg main(settings, CMainDlg::Ports{op, *writer.clock, *writer.bridge, revisions,
                                             writer.locks.get()});
@@ -306,22 +313,50 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         if (runsPieces) {
             const std::int64_t passed = settings.PassCount - passedBefore;
             const std::int64_t failed = settings.FailCount - failedBefore;
-            err << "summary: " << passed + failed << (passed + failed == 1 ? " piece, " : " pieces, ")
-                << passed << " passed, " << failed << " failed\n";
+            err << "summary: " << passed + failed
+                << (passed + failed == 1 ? " piece, " : " pieces, ") << passed << " passed, "
+                << failed << " failed\n";
             err.flush();
         }
         return status;
     };
 
+    // On a terminal, the progress bar of a long transfer as one line that is rewritten, and
+    // wiped when the step ends.
+    if (errIsTerminal && !options.quiet) {
+        main.SetChangeListener([&] {
+            const int position = main.Ctl(main_ids::kProgress).position;
+            if (transfer.empty() || position == shown) return;
+            shown = position;
+            lineOpen = true;
+            err << "\r" << transfer << ": " << std::clamp(position, 0, 100) << "%";
+            err.flush();
+        });
+    }
+    const auto wipeProgress = [&] {
+        if (!lineOpen) return;
+        err << "\r\033[K";
+        err.flush();
+        lineOpen = false;
+    };
+    // A box or question in the middle of a transfer starts on a clean line.
+    op.SetBeforeWrite(wipeProgress);
+
     bool pieceFailed = false;
     for (const std::string& word : steps) {
         const Step step = ParseStep(word);
+        if (step.name == "download" || step.name == "read") {
+            transfer = step.name;
+            shown = main.Ctl(main_ids::kProgress).position;  // the last transfer's end
+        }
         StepOutcome outcome = StepOutcome::Failed;
         try {
             outcome = StepTable().at(step.name).handler(context, step);
         } catch (const std::exception& e) {
             err << "tavwriter-cli: " << e.what() << "\n";
         }
+        wipeProgress();
+        transfer.clear();
         if (outcome == StepOutcome::Failed || main.WriterRefused) {
             // A step whose value is a secret (service codes) is named without it.
             err << "step failed: " << ShortText(StepWord(word)) << "\n";

@@ -55,8 +55,8 @@ struct StepContext {
 std::vector<std::string> ChipLines();
 
 struct Step {
-    std::string name;     // "load" for "load=FILE"
-    std::string value;    // the text after '='
+    std::string name;   // "load" for "load=FILE"
+    std::string value;  // the text after '='
     bool hasValue = false;
 };
 

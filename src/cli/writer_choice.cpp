@@ -53,6 +53,8 @@ WriterChoice ChooseWriter(const CliOptions& options) {
     return choice;
 }
 
-std::string SimOptionsHelp() { return SimOptionsHelpText(); }
+std::string SimOptionsHelp() {
+    return SimOptionsHelpText();
+}
 
 }  // namespace tav::cli

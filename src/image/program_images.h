@@ -42,10 +42,10 @@ struct RefusedRecord {
 };
 
 struct ProgramImageResult {
-    bool ok = true;           // nothing was refused
+    bool ok = true;                              // nothing was refused
     std::optional<RefusedRecord> refusedRecord;  // the refusal was for a record's address
-    bool overlap = false;     // a user-data byte landed on a program byte
-    bool stored = false;      // a data byte reached ImageBuffer
+    bool overlap = false;                        // a user-data byte landed on a program byte
+    bool stored = false;                         // a data byte reached ImageBuffer
     bool noPassword = false;  // record-image group: no password block in the program
 };
 

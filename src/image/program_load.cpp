@@ -160,11 +160,11 @@ class ProgramLoad {
             // After the box: which record it was and where the chip's code lies.
             const ProductRow* row = product::Row(s_.gDeviceType);
             const RefusedRecord& r = *built.refusedRecord;
-            main_.AddMessageLine(Format(
-                texts::kRecordOutsideWindow, r.line,
-                std::filesystem::path(main_.ProgramCopyPath).filename().string().c_str(),
-                r.address, r.count, row ? row->name : "this chip",
-                CodeWindowText(s_.gDeviceType, s_.gRomSize).c_str()));
+            main_.AddMessageLine(
+                Format(texts::kRecordOutsideWindow, r.line,
+                       std::filesystem::path(main_.ProgramCopyPath).filename().string().c_str(),
+                       r.address, r.count, row ? row->name : "this chip",
+                       CodeWindowText(s_.gDeviceType, s_.gRomSize).c_str()));
         }
         overlap_ = built.overlap;
         stored_ = built.stored;
