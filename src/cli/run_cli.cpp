@@ -67,11 +67,14 @@ std::string Usage() {
     text +=
         "\n"
         "Standard output: every message-list line.  Standard error: message boxes (box: TEXT),\n"
-        "questions (ask: TEXT -> yes|no) and failed steps (step failed: STEP).\n"
+        "questions (ask: TEXT -> yes|no), failed steps (step failed: STEP) and, after steps\n"
+        "that run pieces, the closing summary (summary: N pieces, P passed, F failed); on a\n"
+        "terminal also the progress of download and read.\n"
         "Every step's value is checked before the first step runs.\n"
         "Exit status: 0 all steps succeeded, 1 a step failed or the station cannot start\n"
-        "(another station works in the folder, or User is a link), 2 wrong command line\n"
-        "or secrets file, 3 a piece failed.\n";
+        "(another station works in the folder, or User is a link) or standard output or\n"
+        "standard error could not be written, 2 wrong command line or secrets file, 3 a\n"
+        "piece failed.\n";
     return text;
 }
 
