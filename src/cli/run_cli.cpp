@@ -78,13 +78,13 @@ std::string Usage() {
     return text;
 }
 
-// The options that take a value; every --sim-... option does.
 // The steps that run pieces and count them.
 bool IsPieceStep(const std::string& name) {
     return name == "auto" || name == "erase" || name == "blank" || name == "program" ||
            name == "verify";
 }
 
+// The options that take a value; every --sim-... option does.
 bool TakesValue(const std::string& name) {
     static const char* const kNames[] = {"--workdir", "--writer",   "--writer-key", "--lock-dir",
                                          "--answer",  "--security", "--secrets"};

@@ -53,8 +53,6 @@ WriterChoice ChooseWriter(const CliOptions& options) {
     return choice;
 }
 
-std::string SimOptionsHelp() {
-    return SimOptionsHelpText();
-}
+std::string SimOptionsHelp() { return SimOptionsHelpText(); }
 
 }  // namespace tav::cli
