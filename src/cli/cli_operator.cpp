@@ -6,6 +6,7 @@
 namespace tav::cli {
 
 void CliOperator::ShowMessage(const std::string& text, const std::string&) {
+    if (beforeWrite_) beforeWrite_();
     err_ << "box: " << EscapeLine(text) << "\n";
     err_.flush();
     ++messages_;
@@ -17,6 +18,7 @@ bool CliOperator::Ask(const std::string& text, bool fallback) {
         yes = answers_[nextAnswer_];
         if (nextAnswer_ + 1 < answers_.size()) ++nextAnswer_;
     }
+    if (beforeWrite_) beforeWrite_();
     err_ << "ask: " << EscapeLine(text) << " -> " << (yes ? "yes" : "no") << "\n";
     err_.flush();
     return yes;
@@ -70,6 +72,7 @@ DialogResult CliOperator::RunModal(WindowModel& dialog) {
 }
 
 bool CliOperator::Launch(const std::string& program) {
+    if (beforeWrite_) beforeWrite_();
     err_ << "launch: " << EscapeLine(program) << "\n";
     return false;
 }

@@ -15,7 +15,7 @@
 namespace tav::cli {
 
 class CliOperator : public Operator {
-public:
+  public:
     using DialogScript = std::function<void(WindowModel&)>;
 
     CliOperator(std::ostream& err, std::vector<bool> answers)
@@ -42,10 +42,12 @@ public:
     void SetNextDialogScript(int templateId, DialogScript script);
 
     std::ostream& Err() { return err_; }
+    // Runs before each box, question or launch is written (the progress line is wiped).
+    void SetBeforeWrite(std::function<void()> hook) { beforeWrite_ = std::move(hook); }
     // Message boxes shown so far.
     int MessagesShown() const { return messages_; }
 
-private:
+  private:
     // Writes the question with the answer it gets; fallback when no answer was given.
     bool Ask(const std::string& text, bool fallback);
 
@@ -56,6 +58,7 @@ private:
     std::deque<std::string> files_;
     std::map<int, DialogScript> scripts_;
     std::map<int, DialogScript> onceScripts_;
+    std::function<void()> beforeWrite_;
 };
 
 }  // namespace tav::cli

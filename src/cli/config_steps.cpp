@@ -198,13 +198,14 @@ StepOutcome Type(StepContext& c, const Step& step) {
         return StepOutcome::Failed;
     }
     return RunTypeDialog(c, [&c, &items](CType& dialog) {
-        const bool vt = product::IsVtName(items[0]);
+        // Model and package names are matched without regard to case.
+        const bool vt = SameIgnoringCase(items[0].substr(0, 2), "VT");
         const int radio = vt ? kVt : kKr;
         if (!dialog.Checked(radio)) dialog.Click(radio);
         if (!dialog.Checked(radio))
             return Fail(c, std::string(vt ? "VT" : "KR") + " is not offered");
-        if (!Choose(c, dialog, kIcType, items[0], "IC type")) return false;
-        if (!Choose(c, dialog, kPackage, items[1], "package")) return false;
+        if (!Choose(c, dialog, kIcType, items[0], "IC type", true)) return false;
+        if (!Choose(c, dialog, kPackage, items[1], "package", true)) return false;
         for (std::size_t i = 2; i < items.size(); ++i)
             if (!ApplyItem(c, dialog, items[i])) return false;
         return true;

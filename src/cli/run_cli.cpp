@@ -1,8 +1,10 @@
 #include "cli/run_cli.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
+#include "app/control_ids.h"
 #include "app/main_dlg.h"
 #include "app/session_settings.h"
 #include "app/station_start.h"
@@ -53,20 +55,52 @@ std::string Usage() {
         "                          password=... (and code=...) for service=CODE (or service)\n";
     text += SimOptionsHelp();
     text +=
-        "  --help                  this text\n"
-        "  --version               the program's version\n"
+        "  --quiet                 standard output stays empty: only message boxes,\n"
+        "                          questions, errors and the closing summary remain, on\n"
+        "                          standard error\n"
+        "  -h, --help              this text\n"
+        "  -V, --version           the program's version and licence\n"
+        "  --                      ends the options: every word after it is a step\n"
         "\n"
         "Steps:\n";
     for (const auto& [name, info] : StepTable()) text += "  " + info.usage + "\n";
     text +=
         "\n"
         "Standard output: every message-list line.  Standard error: message boxes (box: TEXT),\n"
-        "questions (ask: TEXT -> yes|no) and failed steps (step failed: STEP).\n"
+        "questions (ask: TEXT -> yes|no), failed steps (step failed: STEP) and, after steps\n"
+        "that run pieces, the closing summary (summary: N pieces, P passed, F failed); on a\n"
+        "terminal also the progress of download and read.\n"
         "Every step's value is checked before the first step runs.\n"
         "Exit status: 0 all steps succeeded, 1 a step failed or the station cannot start\n"
-        "(another station works in the folder, or User is a link), 2 wrong command line\n"
-        "or secrets file, 3 a piece failed.\n";
+        "(another station works in the folder, or User is a link) or standard output or\n"
+        "standard error could not be written, 2 wrong command line or secrets file, 3 a\n"
+        "piece failed.\n";
     return text;
+}
+
+// The steps that run pieces and count them.
+bool IsPieceStep(const std::string& name) {
+    return name == "auto" || name == "erase" || name == "blank" || name == "program" ||
+           name == "verify";
+}
+
+// The options that take a value; every --sim-... option does.
+bool TakesValue(const std::string& name) {
+    static const char* const kNames[] = {"--workdir", "--writer",   "--writer-key", "--lock-dir",
+                                         "--answer",  "--security", "--secrets"};
+    for (const char* known : kNames)
+        if (name == known) return true;
+    return name.rfind("--sim-", 0) == 0 && name.size() > 6;
+}
+
+// An unknown option as the messages name it: a mistyped option may carry a secret, so only
+// a short plain name is shown.
+std::string ShortOption(const std::string& name) {
+    const bool plain =
+        name.size() <= 30 &&
+        name.find_first_not_of("-abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789") ==
+            std::string::npos;
+    return plain ? name : "(not shown)";
 }
 
 // Takes the value of an option given as "--name VALUE" or "--name=VALUE".
@@ -83,27 +117,52 @@ bool TakeValue(const std::vector<std::string>& args, std::size_t& i, const std::
 
 }  // namespace
 
-int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+           bool errIsTerminal) {
     CliOptions options;
     std::vector<std::string> steps;
+    bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg.rfind("--", 0) != 0) {
+        if (optionsEnded || arg.rfind("-", 0) != 0 || arg == "-") {
             steps.push_back(arg);
             continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "-h" || arg == "-V") {
+            // The short forms of --help and --version.
+        } else if (arg.rfind("--", 0) != 0) {
+            err << "tavwriter-cli: unknown option " << ShortOption(arg) << "\n";
+            return kExitUsage;
         }
         const auto eq = arg.find('=');
         const std::string name = arg.substr(0, eq);
         const bool hasInline = eq != std::string::npos;
         const std::string inlineValue = hasInline ? arg.substr(eq + 1) : std::string();
         std::string value;
-        if (name == "--help") {
+        if (name == "--help" || name == "-h") {
             out << Usage();
             return kExitOk;
         }
-        if (name == "--version") {
-            out << "tavwriter-cli " << texts::kProgramVersion << "\n";
+        if (name == "--version" || name == "-V") {
+            out << "tavwriter-cli " << texts::kProgramVersion << "\n"
+                << texts::kLicenceLine << "\n";
             return kExitOk;
+        }
+        if (name == "--quiet") {
+            if (hasInline) {
+                err << "tavwriter-cli: --quiet takes no value\n";
+                return kExitUsage;
+            }
+            options.quiet = true;
+            continue;
+        }
+        if (!TakesValue(name)) {
+            err << "tavwriter-cli: unknown option " << ShortOption(name) << "\n";
+            return kExitUsage;
         }
         if (!TakeValue(args, i, inlineValue, hasInline, value)) {
             err << "tavwriter-cli: " << name << " needs a value\n";
@@ -172,6 +231,13 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         }
     }
 
+    // Listing the catalogue needs neither a Writer nor a working folder.
+    if (std::all_of(steps.begin(), steps.end(),
+                    [](const std::string& word) { return word == "chips"; })) {
+        for (const std::string& line : ChipLines()) out << line << "\n";
+        return kExitOk;
+    }
+
     std::error_code ec;
     std::filesystem::path workdir = std::filesystem::absolute(options.workdir, ec);
     if (ec || !std::filesystem::is_directory(workdir, ec)) {
@@ -194,16 +260,22 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
 #else
     RevisionSource* revisions = nullptr;
 #endif
+    // The progress line's state outlives the window, whose end may still notify a change.
+    std::string transfer;  // the step whose progress is shown; empty: none
+    int shown = -1;        // the position last shown
+    bool lineOpen = false;
     if (writer.attachOperator) writer.attachOperator(op);
     CMainDlg main(settings, CMainDlg::Ports{op, *writer.clock, *writer.bridge, revisions,
                                             writer.locks.get()});
-    main.SetMessageLineListener([&out](const std::string& line) {
-        out << line << "\n";
-        out.flush();
-    });
+    if (!options.quiet) {
+        main.SetMessageLineListener([&out](const std::string& line) {
+            out << line << "\n";
+            out.flush();
+        });
+    }
 
     // Every step's value is checked before the first step runs, so a wrong one sends nothing.
-    StepContext context{main, settings, op, options};
+    StepContext context{main, settings, op, options, out};
     for (const std::string& word : steps) {
         const Step step = ParseStep(word);
         const StepCheck& check = StepTable().at(step.name).check;
@@ -233,23 +305,69 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return kExitStepFailed;
     }
 
+    // The closing summary of a session that ran pieces: on standard error, so that standard
+    // output stays the message list alone.
+    const std::int64_t passedBefore = settings.PassCount;
+    const std::int64_t failedBefore = settings.FailCount;
+    const bool runsPieces = std::any_of(steps.begin(), steps.end(), [](const std::string& word) {
+        return IsPieceStep(ParseStep(word).name);
+    });
+    const auto finish = [&](int status) {
+        if (runsPieces) {
+            const std::int64_t passed = settings.PassCount - passedBefore;
+            const std::int64_t failed = settings.FailCount - failedBefore;
+            err << "summary: " << passed + failed
+                << (passed + failed == 1 ? " piece, " : " pieces, ") << passed << " passed, "
+                << failed << " failed\n";
+            err.flush();
+        }
+        return status;
+    };
+
+    // On a terminal, the progress bar of a long transfer as one line that is rewritten, and
+    // wiped when the step ends.
+    if (errIsTerminal && !options.quiet) {
+        main.SetChangeListener([&] {
+            const int position = main.Ctl(main_ids::kProgress).position;
+            if (transfer.empty() || position == shown) return;
+            shown = position;
+            lineOpen = true;
+            err << "\r" << transfer << ": " << std::clamp(position, 0, 100) << "%";
+            err.flush();
+        });
+    }
+    const auto wipeProgress = [&] {
+        if (!lineOpen) return;
+        err << "\r\033[K";
+        err.flush();
+        lineOpen = false;
+    };
+    // A box or question in the middle of a transfer starts on a clean line.
+    op.SetBeforeWrite(wipeProgress);
+
     bool pieceFailed = false;
     for (const std::string& word : steps) {
         const Step step = ParseStep(word);
+        if (step.name == "download" || step.name == "read") {
+            transfer = step.name;
+            shown = main.Ctl(main_ids::kProgress).position;  // the last transfer's end
+        }
         StepOutcome outcome = StepOutcome::Failed;
         try {
             outcome = StepTable().at(step.name).handler(context, step);
         } catch (const std::exception& e) {
             err << "tavwriter-cli: " << e.what() << "\n";
         }
+        wipeProgress();
+        transfer.clear();
         if (outcome == StepOutcome::Failed || main.WriterRefused) {
             // A step whose value is a secret (service codes) is named without it.
             err << "step failed: " << ShortText(StepWord(word)) << "\n";
-            return kExitStepFailed;
+            return finish(kExitStepFailed);
         }
         if (outcome == StepOutcome::PieceFailed) pieceFailed = true;
     }
-    return pieceFailed ? kExitPieceFailed : kExitOk;
+    return finish(pieceFailed ? kExitPieceFailed : kExitOk);
 }
 
 }  // namespace tav::cli

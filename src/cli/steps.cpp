@@ -1,5 +1,8 @@
 #include "cli/steps.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace tav::cli {
 
 std::map<std::string, StepInfo>& StepTable() {
@@ -12,11 +15,18 @@ bool Fail(StepContext& context, const std::string& why) {
     return false;
 }
 
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::toupper(static_cast<unsigned char>(x)) ==
+                      std::toupper(static_cast<unsigned char>(y));
+           });
+}
+
 bool Choose(StepContext& context, WindowModel& dialog, int id, const std::string& text,
-            const char* what) {
+            const char* what, bool ignoreCase) {
     const auto& entries = dialog.Ctl(id).entries;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i] == text) {
+        if (ignoreCase ? SameIgnoringCase(entries[i], text) : entries[i] == text) {
             dialog.Select(id, static_cast<int>(i));
             return true;
         }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ struct CliOptions {
     std::map<std::string, std::string> sim;
     // --writer-key: the one Writer this session uses; empty: entry 0 of the device list.
     std::string writerKey;
+    // --quiet: no message-list lines on standard output.
+    bool quiet = false;
     // --lock-dir: where the Writer locks are; empty: the system's folder (real Writers only).
     std::string lockDir;
     // From the [Service] section of --secrets: what service= takes when its value leaves
@@ -45,11 +48,15 @@ struct StepContext {
     SessionSettings& settings;
     CliOperator& op;
     const CliOptions& options;
+    std::ostream& out;  // standard output, for the steps that list something
 };
 
+// The lines of the chips step: model, packages, code window.
+std::vector<std::string> ChipLines();
+
 struct Step {
-    std::string name;     // "load" for "load=FILE"
-    std::string value;    // the text after '='
+    std::string name;   // "load" for "load=FILE"
+    std::string value;  // the text after '='
     bool hasValue = false;
 };
 
@@ -90,8 +97,11 @@ bool IsSecurityField(const std::string& field);
 // Tells why a step cannot go on (standard error); returns false.
 bool Fail(StepContext& context, const std::string& why);
 // Selects the entry with this text in a list of a dialog; false (told) when it has none.
+// With ignoreCase, "lq032" selects "LQ032".
 bool Choose(StepContext& context, WindowModel& dialog, int id, const std::string& text,
-            const char* what);
+            const char* what, bool ignoreCase = false);
+// Whether the two texts differ in the case of their letters at most.
+bool SameIgnoringCase(const std::string& a, const std::string& b);
 
 // Splits "NAME=VALUE".
 Step ParseStep(const std::string& word);

@@ -239,6 +239,15 @@ bool WriteWorkFile(const std::filesystem::path& file, std::string_view bytes, Wo
     if (ec == std::errc::no_such_file_or_directory) {
         request.createNew = true;
         ec = out.Open(file, request);
+        if (ec == std::errc::no_such_file_or_directory) {
+            // The folder is missing (User and Log are made at start, and may have been
+            // refused or removed since): it is made now, and when it cannot be, the reason it
+            // cannot is the reason the file cannot be written.
+            const std::error_code folderError = files.MakeFolder(FolderOf(file));
+            if (folderError && folderError != std::errc::file_exists)
+                return Fail(error, kWhat, file, folderError);
+            ec = out.Open(file, request);
+        }
         created = !ec;
         // Created by someone else in between: open what is there now, by the same rules.
         if (ec == std::errc::file_exists) {

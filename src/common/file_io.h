@@ -44,12 +44,12 @@ enum class WorkFileMode {
 };
 
 // Writes a file of the working folders User and Log, which the program owns.  The file is
-// created when missing; an existing entry must be a regular file, and a symbolic link at the
-// last component is refused rather than followed, so nothing planted there can make the
-// program write outside its folders.  False when the bytes were not written completely;
-// error (when given) says why, naming the file.  A failed Replace leaves the file empty (or
-// removes it), never holding old bytes; a failed append cuts the file back to its length
-// before the call, so no part of the bytes stays for later ones to be joined to.
+// created when missing, and so is its folder (not the folders above it); an existing entry must be
+// a regular file, and a symbolic link at the last component is refused rather than followed, so
+// nothing planted there can make the program write outside its folders.  False when the bytes were
+// not written completely; error (when given) says why, naming the file.  A failed Replace leaves
+// the file empty (or removes it), never holding old bytes; a failed append cuts the file back to
+// its length before the call, so no part of the bytes stays for later ones to be joined to.
 bool WriteWorkFile(const std::filesystem::path& file, std::string_view bytes, WorkFileMode mode,
                    std::string* error = nullptr);
 

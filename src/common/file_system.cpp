@@ -30,6 +30,7 @@ class NoFileSystem final : public FileSystem {
         return Missing();
     }
     std::error_code Remove(const std::filesystem::path&) override { return Missing(); }
+    std::error_code MakeFolder(const std::filesystem::path&) override { return Missing(); }
     std::error_code SyncFolder(const std::filesystem::path&) override { return Missing(); }
     std::uint32_t NewFilePermissions() override { return 0600; }
 

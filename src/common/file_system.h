@@ -73,6 +73,8 @@ class FileSystem {
     virtual std::error_code Rename(const std::filesystem::path& from,
                                    const std::filesystem::path& to) = 0;
     virtual std::error_code Remove(const std::filesystem::path& file) = 0;
+    // Makes one folder (its parent must exist), with the access bits the system gives.
+    virtual std::error_code MakeFolder(const std::filesystem::path& folder) = 0;
     // The folder's entries (a created, renamed or removed name) on the disk.
     virtual std::error_code SyncFolder(const std::filesystem::path& folder) = 0;
     // The access bits the system gives a new file that asks for 0666.

@@ -20,6 +20,10 @@ inline constexpr char kCodeSizeZero[] = "Code Size is 0 KB";
 // Checks the load makes beyond the address window.
 inline constexpr char kRecordPastEnd[] =
     "The record at 0x%04X with %u bytes runs past address 0xFFFF !! \r\nPlease check h16.";
+// The line after an address refusal: the copy's line and file name, the record's address and
+// length, the chip and where its code lies.
+inline constexpr char kRecordOutsideWindow[] =
+    "Line %zu of %s: the record at 0x%04X (%u bytes) is outside the code window of %s: %s";
 inline constexpr char kUserDataUnreadable[] =
     "The user data file is missing or shorter than %u bytes !! \r\nPlease check the user data.";
 

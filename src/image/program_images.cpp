@@ -159,6 +159,12 @@ class ImageBuild {
         refuse_(text);
     }
 
+    void RefuseRecord(const std::string& text, std::size_t line, std::uint32_t address,
+                      std::uint32_t count) {
+        result_.refusedRecord = RefusedRecord{line, address, count};
+        Refuse(text);
+    }
+
     // Stores every record in the program image and the segment image.  True when the end
     // record was reached with no refusal.
     bool RecordLoop(SegmentBuilder* segments) {
@@ -188,7 +194,7 @@ class ImageBuild {
                     // No byte may land outside the image.
                     buildSegment = false;
                     if (job_.checkWindow)
-                        Refuse(Format(texts::kRecordPastEnd, a, n));
+                        RefuseRecord(Format(texts::kRecordPastEnd, a, n), i + 1, a, n);
                     else if (a < 0x10000)
                         Store(record, static_cast<std::size_t>(a - windowStart), 0x10000 - a);
                 } else {
@@ -199,10 +205,13 @@ class ImageBuild {
             } else if (skipsRollingArea) {
                 // The rolling-code area below the window may be in the file; it is not
                 // programmed from the image but still travels in the segment image.
-                if (a < 0x7E80 || a > 0x7EFF) Refuse(texts::kNotInProgrammingArea);
+                if (a < 0x7E80 || a > 0x7EFF)
+                    RefuseRecord(texts::kNotInProgrammingArea, i + 1, a, n);
             } else {
-                Refuse(std::string(texts::kStartAddressLarger) +
-                       Format("0x%X", static_cast<unsigned>(windowStart)) + texts::kPleaseCheckH16);
+                RefuseRecord(std::string(texts::kStartAddressLarger) +
+                                 Format("0x%X", static_cast<unsigned>(windowStart)) +
+                                 texts::kPleaseCheckH16,
+                             i + 1, a, n);
             }
             if (segments && buildSegment) {
                 try {
@@ -254,6 +263,13 @@ class ImageBuild {
 };
 
 }  // namespace
+
+std::string CodeWindowText(std::uint8_t type, std::uint32_t romSize) {
+    const unsigned start = romSize >= 0x10000 ? 0u : 0x10000u - romSize;
+    std::string text = Format("0x%04X-0xFFFF", start);
+    if (SkipsRollingArea(type)) text += ", 0x7E80-0x7EFF (rolling code)";
+    return text;
+}
 
 ProgramImageResult BuildProgramImages(SessionSettings& settings, const ProgramImageJob& job,
                                       const std::function<void(const std::string&)>& refuse) {

@@ -3,6 +3,7 @@
 // ImageBuffer, the segment image of the chip's family, the binary record image, and their
 // files in User.  The Load button and the project load both build them here, so the two can
 // never differ in how a record reaches the Writer.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -33,10 +34,18 @@ struct ProgramImageJob {
     std::vector<std::uint8_t> userData;
 };
 
+// A record the Load button refused for its address.
+struct RefusedRecord {
+    std::size_t line = 0;  // line of the copy, from 1
+    std::uint32_t address = 0;
+    std::uint32_t count = 0;
+};
+
 struct ProgramImageResult {
-    bool ok = true;           // nothing was refused
-    bool overlap = false;     // a user-data byte landed on a program byte
-    bool stored = false;      // a data byte reached ImageBuffer
+    bool ok = true;                              // nothing was refused
+    std::optional<RefusedRecord> refusedRecord;  // the refusal was for a record's address
+    bool overlap = false;                        // a user-data byte landed on a program byte
+    bool stored = false;                         // a data byte reached ImageBuffer
     bool noPassword = false;  // record-image group: no password block in the program
 };
 
@@ -45,5 +54,9 @@ struct ProgramImageResult {
 // RecordError for a record line that cannot be read.
 ProgramImageResult BuildProgramImages(SessionSettings& settings, const ProgramImageJob& job,
                                       const std::function<void(const std::string&)>& refuse);
+
+// Where a type's code lies: "0xC000-0xFFFF", and for the types that may carry the rolling-code
+// area below it ", 0x7E80-0x7EFF (rolling code)".
+std::string CodeWindowText(std::uint8_t type, std::uint32_t romSize);
 
 }  // namespace tav

@@ -2,6 +2,7 @@
 // transfer images, checks every address against the chip's code window, computes the
 // checksums the operator compares, and writes the images into User for the download.
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 
@@ -12,6 +13,7 @@
 #include "common/crc16.h"
 #include "common/file_io.h"
 #include "common/hex_text.h"
+#include "config/product_table.h"
 #include "image/h16_reblock.h"
 #include "image/h16_record.h"
 #include "image/image_texts.h"
@@ -154,6 +156,16 @@ class ProgramLoad {
 
         const ProgramImageResult built =
             BuildProgramImages(s_, job, [this](const std::string& text) { Refuse(text); });
+        if (built.refusedRecord) {
+            // After the box: which record it was and where the chip's code lies.
+            const ProductRow* row = product::Row(s_.gDeviceType);
+            const RefusedRecord& r = *built.refusedRecord;
+            main_.AddMessageLine(
+                Format(texts::kRecordOutsideWindow, r.line,
+                       std::filesystem::path(main_.ProgramCopyPath).filename().string().c_str(),
+                       r.address, r.count, row ? row->name : "this chip",
+                       CodeWindowText(s_.gDeviceType, s_.gRomSize).c_str()));
+        }
         overlap_ = built.overlap;
         stored_ = built.stored;
         if (built.noPassword) op_.ShowMessage(texts::kNoAutoPassword);

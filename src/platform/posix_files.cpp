@@ -155,6 +155,10 @@ std::error_code PosixFiles::Remove(const std::filesystem::path& file) {
     return Result(::unlink(file.c_str()));
 }
 
+std::error_code PosixFiles::MakeFolder(const std::filesystem::path& folder) {
+    return Result(::mkdir(folder.c_str(), 0777));
+}
+
 std::error_code PosixFiles::SyncFolder(const std::filesystem::path& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return LastError();

@@ -49,7 +49,8 @@ TEST(Cli, HelpAndVersion) {
     EXPECT_NE(help.out.find("  --secrets FILE "), std::string::npos);
     CliRun version = RunWith({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "tavwriter-cli V3.37\n");
+    EXPECT_EQ(version.out,
+              "tavwriter-cli V3.37\nFree software under the MIT licence; no warranty.\n");
 }
 
 // Each message names what failed: the image the type needs (not the program file, nor

@@ -12,6 +12,46 @@ CliResult Cli(const test::TempDir& dir, const std::vector<std::string>& steps) {
     return test::RunOnSim(dir, steps);
 }
 
+// Guards against an address refusal leaving the operator to guess which record it was and
+// where the chip's code lies: the box stays the system's own, and one message line follows.
+TEST(CliLoad, AnAddressRefusalNamesTheRecordAndTheChipsCodeWindow) {
+    test::TempDir dir;
+    const struct {
+        std::string type;
+        std::string records;  // before the end record
+        std::string box;
+        std::string line;  // the copy's name left out
+    } cases[] = {
+        {"type=KR3579,LQ032", ":04C000000102030432\r\n:0400000001020304F2\r\n",
+         "The address of h16 is not in the available programming area!! \\r\\nPlease check h16.",
+         "Line 2 of newH16_: the record at 0x0000 (4 bytes) is outside the code window of KR3579: "
+         "0xC000-0xFFFF, 0x7E80-0x7EFF (rolling code)"},
+        {"type=KR3548,28 pins", ":0410000001020304E2\r\n",
+         "The start address of h16 is larger than 0x8000 !! \\r\\nPlease check h16.",
+         "Line 1 of newH16_: the record at 0x1000 (4 bytes) is outside the code window of KR3548: "
+         "0x8000-0xFFFF"},
+        {"type=KR3579,LQ032", ":04FFFE0001020304F5\r\n",
+         "The record at 0xFFFE with 4 bytes runs past address 0xFFFF !! \\r\\nPlease check h16.",
+         "Line 1 of newH16_: the record at 0xFFFE (4 bytes) is outside the code window of KR3579: "
+         "0xC000-0xFFFF, 0x7E80-0x7EFF (rolling code)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.records);
+        test::WriteFile(dir / "prog.h16", c.records + ":00000001FF\r\n");
+        const CliResult run = Cli(dir, {c.type, "load=" + (dir / "prog.h16").string()});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("box: " + c.box + "\nstep failed: load="), std::string::npos)
+            << run.err;
+        // The last message line, with the copy's time stamp taken out.
+        std::string last = run.out.substr(0, run.out.size() - 1);
+        last = last.substr(last.rfind('\n') + 1);
+        const auto stamp = last.find("newH16_");
+        ASSERT_NE(stamp, std::string::npos) << run.out;
+        EXPECT_EQ(last.substr(stamp + 7, 19).substr(14), ".h16:");
+        EXPECT_EQ(last.erase(stamp + 7, 18), c.line);
+    }
+}
+
 TEST(CliLoad, WritesTheImagesAndPromptsForTheDownload) {
     test::TempDir dir;
     test::WriteFile(dir / "prog.h16", ":04C000000102030432\r\n:00000001FF\r\n");

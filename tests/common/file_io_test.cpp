@@ -225,6 +225,33 @@ TEST(WriteWorkFile, ASyncedAppendIsSyncedAndWrittenWholeOrNotAtAll) {
 
 // A replaced work file that could not be written holds no old bytes (the Writer would be sent
 // an earlier program); when it cannot even be emptied it is removed.
+// Guards against "No such file or directory" standing for the real reason a User folder
+// could not be made (permission denied), and against a removed folder losing the write.
+TEST(WriteWorkFile, AMissingFolderIsMadeOrTheSystemsReasonIsGiven) {
+    test::TempDir dir;
+    const auto user = dir.Path() / "User";
+    const auto file = user / "newH16_20260101000000.h16";
+    for (const WorkFileMode mode :
+         {WorkFileMode::Replace, WorkFileMode::Append, WorkFileMode::AppendAndSync}) {
+        std::filesystem::remove_all(user);
+        {
+            test::RecordingFiles files;
+            files.Fail("make-folder User", std::make_error_code(std::errc::permission_denied));
+            std::string error;
+            EXPECT_FALSE(WriteWorkFile(file, "x", mode, &error));
+            EXPECT_EQ(error, "Cannot write " + file.string() + ": Permission denied");
+        }
+        EXPECT_FALSE(std::filesystem::exists(user));
+        ASSERT_TRUE(WriteWorkFile(file, "bytes", mode));
+        EXPECT_EQ(test::ReadFile(file), "bytes");
+    }
+    // Only the file's own folder is made.
+    std::string error;
+    EXPECT_FALSE(WriteWorkFile(dir / "a" / "b" / "c.txt", "x", WorkFileMode::Replace, &error));
+    EXPECT_EQ(error, "Cannot write " + (dir / "a" / "b" / "c.txt").string() +
+                         ": No such file or directory");
+}
+
 TEST(WriteWorkFile, AFailedReplaceLeavesNoOldBytes) {
     test::TempDir dir;
     const auto image = dir.Path() / "iH16.BIN";

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <regex>
 #include <thread>
 
 #include "app/control_ids.h"
@@ -139,15 +140,24 @@ TEST_F(ProgramLoadTest, AddressErrorsStopTheLoad) {
         std::uint32_t rom;
         std::string program;
         std::string message;
+        std::string line = {};  // the message line after the box; the copy's time left out
     } cases[] = {
         {"KR35XX below the window", 12, "KR3577", 0x2000, H16({Rec(0x7F00, {1})}),
-         "The address of h16 is not in the available programming area!! \r\nPlease check h16."},
+         "The address of h16 is not in the available programming area!! \r\nPlease check h16.",
+         "Line 1 of newH16_*.h16: the record at 0x7F00 (1 bytes) is outside the code window of "
+         "KR3577: 0xE000-0xFFFF, 0x7E80-0x7EFF (rolling code)"},
         {"KR3527 has no rolling-code area", 14, "KR3527", 0x4000, H16({Rec(0x7E80, {1})}),
-         "The start address of h16 is larger than 0xC000 !! \r\nPlease check h16."},
+         "The start address of h16 is larger than 0xC000 !! \r\nPlease check h16.",
+         "Line 1 of newH16_*.h16: the record at 0x7E80 (1 bytes) is outside the code window of "
+         "KR3527: 0xC000-0xFFFF"},
         {"other types", 9, "KR3047", 0x4000, H16({Rec(0xC000, {1}), Rec(0xB000, {2})}),
-         "The start address of h16 is larger than 0xC000 !! \r\nPlease check h16."},
+         "The start address of h16 is larger than 0xC000 !! \r\nPlease check h16.",
+         "Line 2 of newH16_*.h16: the record at 0xB000 (1 bytes) is outside the code window of "
+         "KR3047: 0xC000-0xFFFF"},
         {"bytes past 0xFFFF", 9, "KR3047", 0x4000, H16({Rec(0xFFFE, {1, 2, 3})}),
-         "The record at 0xFFFE with 3 bytes runs past address 0xFFFF !! \r\nPlease check h16."},
+         "The record at 0xFFFE with 3 bytes runs past address 0xFFFF !! \r\nPlease check h16.",
+         "Line 1 of newH16_*.h16: the record at 0xFFFE (3 bytes) is outside the code window of "
+         "KR3047: 0xC000-0xFFFF"},
         {"incomplete line", 7, "KR3579", 0x4000, ":04C0000001\r\n:00000001FF",
          "Line 1 of the program file is not a complete record !! \r\nPlease check h16."},
         {"no end record", 27, "VT8372", 0x10000, Rec(0x1000, {1}) + "\r\n",
@@ -166,11 +176,19 @@ TEST_F(ProgramLoadTest, AddressErrorsStopTheLoad) {
         op.messages.clear();
         Type(c.type, c.model, c.rom);
         settings.StepState = 3;
+        const std::size_t before = Lines().size();
         Load(c.program);
         EXPECT_EQ(op.messages, std::vector<std::string>{c.message});
         EXPECT_TRUE(op.questions.empty());
         EXPECT_EQ(settings.StepState, 1);
-        EXPECT_TRUE(Lines().empty());
+        // After an address refusal, one line names the record and the chip's code window.
+        const std::vector<std::string> all = Lines();
+        std::vector<std::string> lines(all.begin() + static_cast<std::ptrdiff_t>(before),
+                                       all.end());
+        for (std::string& line : lines)
+            line = std::regex_replace(line, std::regex("newH16_[0-9]{14}"), "newH16_*");
+        EXPECT_EQ(lines,
+                  c.line.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.line});
     }
 }
 

@@ -74,12 +74,13 @@ TEST_F(ProductionLogWindow, ANewLogInTheSameSecondKeepsTheEarlierPieces) {
 // A log that cannot be written is told at once, naming the file and the system's reason, and
 // again for each piece it does not record; the pieces still count.
 TEST_F(ProductionLogWindow, AnUnwritableLogIsReportedForEachPieceAndTheCountersStillMove) {
+    // A file where the Log folder should be: a missing folder would be made again.
     std::filesystem::remove_all(dir / "Log");
+    test::WriteFile(dir / "Log", "");
     main.OpenProductionLog();
     main.LogPiece(true, 0);
     main.LogPiece(false, 4);
-    const std::string reason =
-        "Cannot write " + settings.LogFilePath + ": No such file or directory";
+    const std::string reason = "Cannot write " + settings.LogFilePath + ": Not a directory";
     EXPECT_EQ(main.MessageLines(),
               (std::vector<std::string>{"!!! Refused: the production log cannot be written: " + reason,
                                         "!!! This piece is not in the production log: " + reason,
@@ -92,6 +93,7 @@ TEST_F(ProductionLogWindow, AnUnwritableLogIsReportedForEachPieceAndTheCountersS
 
     // Once the folder is there, the next piece's line brings the header and the lines the log
     // lacked with it.
+    std::filesystem::remove(dir / "Log");
     std::filesystem::create_directories(dir / "Log");
     main.LogPiece(true, 0);
     EXPECT_FALSE(main.LogIncomplete());

@@ -151,6 +151,12 @@ std::error_code RecordingFiles::Remove(const std::filesystem::path& file) {
     return inner_->Remove(file);
 }
 
+std::error_code RecordingFiles::MakeFolder(const std::filesystem::path& folder) {
+    std::error_code error;
+    if (Record("make-folder " + folder.filename().string(), error)) return error;
+    return inner_->MakeFolder(folder);
+}
+
 std::error_code RecordingFiles::SyncFolder(const std::filesystem::path& folder) {
     std::error_code error;
     if (Record("sync-folder " + folder.filename().string(), error)) return error;

@@ -54,6 +54,7 @@ class RecordingFiles final : public FileSystem {
     std::error_code Rename(const std::filesystem::path& from,
                            const std::filesystem::path& to) override;
     std::error_code Remove(const std::filesystem::path& file) override;
+    std::error_code MakeFolder(const std::filesystem::path& folder) override;
     std::error_code SyncFolder(const std::filesystem::path& folder) override;
     std::uint32_t NewFilePermissions() override;
 

@@ -1,0 +1,47 @@
+// The chips step: every model and package of the product catalogue, with where the model's
+// code lies, so that a program can be checked against its chip before a Writer is attached.
+#include <ostream>
+
+#include "cli/steps.h"
+#include "config/product_table.h"
+#include "image/program_images.h"
+
+namespace tav::cli {
+
+std::vector<std::string> ChipLines() {
+    std::vector<std::string> lines;
+    for (int code = 0; code < kProductCount; ++code) {
+        const auto type = static_cast<std::uint8_t>(code);
+        const ProductRow* row = product::Row(type);
+        std::string packages;
+        for (const std::string& package : product::PackageList(type)) {
+            if (package == kSelectEntry) continue;
+            packages += (packages.empty() ? "" : ",") + package;
+        }
+        // A type the configuration dialog cannot show is named, but type= cannot choose it.
+        if (!product::DialogData(type)) packages = "(not offered)";
+        std::string line = row->name;
+        line.resize(9, ' ');
+        line += packages;
+        if (line.size() < 43) line.resize(43, ' ');
+        line += "  code " + CodeWindowText(type, row->romSize);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+namespace {
+
+StepOutcome Chips(StepContext& c, const Step&) {
+    for (const std::string& line : ChipLines()) c.out << line << "\n";
+    c.out.flush();
+    return StepOutcome::Ok;
+}
+
+const StepRegistrar kChipsStep(
+    "chips", "chips          lists every model and package with its code window (no Writer)", Chips,
+    TakesNoValue);
+
+}  // namespace
+
+}  // namespace tav::cli
