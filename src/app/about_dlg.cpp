@@ -4,7 +4,7 @@
 
 namespace tav {
 
-CAboutDlg::CAboutDlg() : WindowModel(kTemplateId, "About Tav Writer", 190, 62) {
+CAboutDlg::CAboutDlg() : WindowModel(kTemplateId, "About Tav Writer", 190, 84) {
     Control icon;
     icon.id = kIcon;
     icon.kind = ControlKind::Picture;
@@ -25,14 +25,14 @@ CAboutDlg::CAboutDlg() : WindowModel(kTemplateId, "About Tav Writer", 190, 62) {
     copyright.text =
         std::string("Production programmer for KR and VT microcontrollers\n") + texts::kLicenceLine;
     copyright.multiline = true;
-    copyright.rect = {76, 22, 106, 18};
+    copyright.rect = {76, 22, 106, 40};
     Add(copyright);
 
     Control ok;
     ok.id = kIdOk;
     ok.kind = ControlKind::Button;
     ok.caption = "OK";
-    ok.rect = {132, 42, 50, 14};
+    ok.rect = {132, 64, 50, 14};
     Add(ok);
 }
 
