@@ -5,7 +5,7 @@
 
 namespace tav::cli {
 
-void CliOperator::ShowMessage(const std::string& text, const std::string&) {
+void CliOperator::ShowMessage(const std::string& text, const std::string&, MessageKind) {
     err_ << "box: " << EscapeLine(text) << "\n";
     err_.flush();
     ++messages_;

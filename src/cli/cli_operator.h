@@ -15,13 +15,15 @@
 namespace tav::cli {
 
 class CliOperator : public Operator {
-public:
+  public:
     using DialogScript = std::function<void(WindowModel&)>;
 
     CliOperator(std::ostream& err, std::vector<bool> answers)
         : err_(err), answers_(std::move(answers)) {}
 
-    void ShowMessage(const std::string& text, const std::string& caption) override;
+    // The kind changes nothing: every box is one "box:" line.
+    void ShowMessage(const std::string& text, const std::string& caption = {},
+                     MessageKind kind = MessageKind::Information) override;
     bool AskYesNo(const std::string& text, const std::string& caption) override;
     bool AskOkCancel(const std::string& text, const std::string& caption) override;
     bool AskYesNoDefaultNo(const std::string& text, const std::string& caption) override;
@@ -45,7 +47,7 @@ public:
     // Message boxes shown so far.
     int MessagesShown() const { return messages_; }
 
-private:
+  private:
     // Writes the question with the answer it gets; fallback when no answer was given.
     bool Ask(const std::string& text, bool fallback);
 

@@ -183,7 +183,7 @@ bool CType::RunCheck() {
     Operator& op = main_.Op();
 
     if (P47AssignmentChanged(s_) && !s_.P77Chosen) {
-        op.ShowMessage(type_texts::kP47NotSupported);
+        op.ShowMessage(type_texts::kP47NotSupported, {}, MessageKind::Warning);
         return false;
     }
 
@@ -210,20 +210,20 @@ bool CType::RunCheck() {
             startText == ServiceSetting(main_.BasePath(), "TypeListWordKR3142", "greenharbour") ||
             startText == ServiceSetting(main_.BasePath(), "TypeListWord60Q", "lantern");
         if (negative) {
-            op.ShowMessage(type_texts::kNegative);
+            op.ShowMessage(type_texts::kNegative, {}, MessageKind::Warning);
             return false;
         }
         if (s_.gRollingStart > s_.gRollingEnd || s_.gRollingStep > s_.gRollingEnd) {
-            op.ShowMessage(type_texts::kStartStepEnd);
+            op.ShowMessage(type_texts::kStartStepEnd, {}, MessageKind::Warning);
             return false;
         }
         if (s_.gRollingEnd > kRollingLimit) {
-            op.ShowMessage(type_texts::kEndTooBig);
+            op.ShowMessage(type_texts::kEndTooBig, {}, MessageKind::Warning);
             SetChecked(kRollingCode, true);
             return false;
         }
         if (s_.gRollingStep == 0 && !hiddenWord) {
-            op.ShowMessage(type_texts::kStepZero);
+            op.ShowMessage(type_texts::kStepZero, {}, MessageKind::Warning);
             SetChecked(kRollingCode, true);
             return false;
         }
@@ -272,7 +272,7 @@ bool CType::RunCheck() {
         return false;
     }
     if (packageText == kSelectEntry) {
-        op.ShowMessage(type_texts::kSelectPinCount);
+        op.ShowMessage(type_texts::kSelectPinCount, {}, MessageKind::Warning);
         return false;
     }
     if (silent) return false;
@@ -323,7 +323,7 @@ void CType::HiddenWord() {
     const bool qPair = !krPair && startText == ServiceSetting(base, "TypeListWord60Q", "lantern");
     Operator& op = main_.Op();
     if (!krPair && !qPair) {
-        op.ShowMessage(type_texts::kSelectIcType);
+        op.ShowMessage(type_texts::kSelectIcType, {}, MessageKind::Warning);
         return;
     }
     const char* message = krPair ? type_texts::kEnableKr3142 : type_texts::kEnable60Q;
@@ -337,12 +337,12 @@ void CType::HiddenWord() {
         if (out) {
             for (const std::string& line : pair) out << line << "\r\n";
         }
-        op.ShowMessage(message);
+        op.ShowMessage(message, {}, MessageKind::Warning);
         return;
     }
     std::ifstream probe(file, std::ios::binary);
     if (!probe) {
-        op.ShowMessage(message);
+        op.ShowMessage(message, {}, MessageKind::Warning);
         return;
     }
     probe.close();
@@ -379,7 +379,7 @@ void CType::HiddenWord() {
     for (int id : {kRollingStart, kRollingStep, kRollingEnd}) SetText(id, "0");
     SetChecked(kRollingCode, false);
     OnRollingBox();
-    op.ShowMessage(message);
+    op.ShowMessage(message, {}, MessageKind::Warning);
 }
 
 }  // namespace tav

@@ -85,13 +85,13 @@ void CTester::AddControls() {
     manualItem.entries = {"No Trim", "BG", "HIRC", "VREF", "LVD", "LIRC", "WriterID"};
     manualItem.accessibleName = "Manual Trim item";
     Add(manualItem);
+    // The values carry their own "0x"; the labels do not repeat it.
     Control targetLabel =
-        MakeControl(kTargetLabel, ControlKind::Static, "Target :  0x", {16, 92, 46, 10});
+        MakeControl(kTargetLabel, ControlKind::Static, "Target :", {16, 92, 46, 10});
     targetLabel.labelFor = kTarget;
     Add(targetLabel);
     Add(MakeControl(kTarget, ControlKind::Edit, "", {64, 90, 60, 12}));
-    Control codeLabel =
-        MakeControl(kCodeLabel, ControlKind::Static, "Code :    0x", {16, 108, 46, 10});
+    Control codeLabel = MakeControl(kCodeLabel, ControlKind::Static, "Code :", {16, 108, 46, 10});
     codeLabel.labelFor = kCode;
     Add(codeLabel);
     Add(MakeControl(kCode, ControlKind::Edit, "", {64, 106, 60, 12}));
@@ -107,8 +107,9 @@ void CTester::AddControls() {
     Add(MakeControl(kRegisterGroup, ControlKind::GroupBox, "Information Register",
                     {164, 8, 168, 150}));
     Control list =
-        MakeControl(kRegisterList, ControlKind::ListView,
-                    " \t0x00\t0x01\t0x02\t0x03\t0x04\t0x05\t0x06\t0x07", {170, 20, 156, 82});
+        // The columns are the byte offsets within a row; the row's address carries the "0x".
+        MakeControl(kRegisterList, ControlKind::ListView, " \t00\t01\t02\t03\t04\t05\t06\t07",
+                    {170, 20, 156, 82});
     list.accessibleName = "Information Register";
     for (const char* row : {"0x00", "0x08", "0x10", "0x18", "0x20"})
         list.entries.push_back(std::string(row) + "\tFF\tFF\tFF\tFF\tFF\tFF\tFF\tFF");
@@ -188,7 +189,7 @@ std::optional<CTester::Request> CTester::BuildRequest() {
     }
     if (Checked(kAutoTrim)) {
         if (targetText_.empty()) {
-            main_.Op().ShowMessage(tester_texts::kTargetEmpty);
+            main_.Op().ShowMessage(tester_texts::kTargetEmpty, {}, MessageKind::Warning);
             return std::nullopt;
         }
         request.operation =
@@ -207,7 +208,7 @@ std::optional<CTester::Request> CTester::BuildRequest() {
         if (IsWriterIdWrite(codeText_)) {
             const unsigned long id = std::stoul(codeText_.substr(2));
             if (id > 0xFFFF) {
-                main_.Op().ShowMessage(tester_texts::kWriterIdRange);
+                main_.Op().ShowMessage(tester_texts::kWriterIdRange, {}, MessageKind::Warning);
                 return std::nullopt;
             }
             request.value1 = static_cast<std::uint8_t>(id >> 8);
@@ -217,7 +218,7 @@ std::optional<CTester::Request> CTester::BuildRequest() {
         }
     }
     if (codeText_.empty()) {
-        main_.Op().ShowMessage(tester_texts::kCodeEmpty);
+        main_.Op().ShowMessage(tester_texts::kCodeEmpty, {}, MessageKind::Warning);
         return std::nullopt;
     }
     request.value1 = HexByte(codeText_);
@@ -241,7 +242,7 @@ bool CTester::Send() {
         case link::OpenOutcome::Opened:
             break;
         case link::OpenOutcome::NoSelection:
-            op.ShowMessage(link::texts::kOpenFailure);
+            op.ShowMessage(link::texts::kOpenFailure, {}, MessageKind::Critical);
             return false;
         case link::OpenOutcome::OpenFailed:
             main_.AddMessageLine(link::texts::kOpenUsbFailed);
@@ -250,7 +251,7 @@ bool CTester::Send() {
             return false;
     }
     if (request->operation == kNoTrim) {
-        op.ShowMessage(tester_texts::kNoTrim);
+        op.ShowMessage(tester_texts::kNoTrim, {}, MessageKind::Critical);
         return false;
     }
 
@@ -264,13 +265,13 @@ bool CTester::Send() {
     const link::Exchange x = writer.Run(command);
     switch (x.status) {
         case link::ExchangeStatus::WriteFailed:
-            op.ShowMessage(tester_texts::kNoTrim);
+            op.ShowMessage(tester_texts::kNoTrim, {}, MessageKind::Critical);
             return false;
         case link::ExchangeStatus::ReadFailed:
-            op.ShowMessage(rule.readFailure);
+            op.ShowMessage(rule.readFailure, {}, MessageKind::Critical);
             return false;
         case link::ExchangeStatus::Refused:
-            op.ShowMessage(tester_texts::kTesterFail);
+            op.ShowMessage(tester_texts::kTesterFail, {}, MessageKind::Critical);
             return false;
         case link::ExchangeStatus::Ok:
             break;
@@ -306,7 +307,7 @@ bool CTester::Send() {
         default:
             // The plain commands report success with a zero result byte.
             if (high != 0) {
-                op.ShowMessage(tester_texts::kTesterFail);
+                op.ShowMessage(tester_texts::kTesterFail, {}, MessageKind::Critical);
                 return false;
             }
             break;
