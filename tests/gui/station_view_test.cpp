@@ -116,6 +116,7 @@ struct Station {
     std::unique_ptr<gui::MainWindow> window;
 };
 
+// Guards a fault: a station refused its Writer said "Connected.", showed PASS and let Type run.
 TEST(StationView, TitleAndStatusSayWhichStationAndWhatBecameOfItsWriter) {
     constexpr char kRefusedEnd[] = ". Production is off until a Writer is connected.";
     const struct {
@@ -183,6 +184,8 @@ TEST(StationView, TitleAndStatusSayWhichStationAndWhatBecameOfItsWriter) {
     }
 }
 
+// Guards a fault: PASS showed at start-up and stayed after a change of set-up, before any piece
+// of that set-up had been programmed.
 TEST(StationView, TheResultPictureShowsOnlyWhatHappenedToTheSetUpShown) {
     Station s;
     sim::WriterOptions options;
@@ -244,6 +247,7 @@ TEST(StationView, TheResultPictureShowsOnlyWhatHappenedToTheSetUpShown) {
     }
 }
 
+// Guards a fault: while a failure's box was up the picture said BUSY, and the bar stayed green.
 TEST(StationView, AFailureShowsBeforeItsMessageBoxAndTurnsTheProgressBarRed) {
     Station s;
     sim::WriterOptions options;
