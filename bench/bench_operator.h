@@ -18,7 +18,7 @@ class BenchOperator : public Operator {
     int questions = 0;  // Yes/No questions, each answered yes
     std::function<void(WindowModel&)> inDialog;
 
-    void ShowMessage(const std::string&, const std::string&) override { ++boxes; }
+    void ShowMessage(const std::string&, const std::string&, MessageKind) override { ++boxes; }
     bool AskYesNo(const std::string&, const std::string&) override {
         ++questions;
         return true;

@@ -1,5 +1,8 @@
 #pragma once
-// The About box: program name and version.
+// The About box: program name and version, licence, the libraries the front end runs with,
+// and the station's working folder.
+#include <string>
+
 #include "app/window_model.h"
 
 namespace tav {
@@ -10,10 +13,14 @@ public:
     static constexpr int kIcon = 1200;
     static constexpr int kNameText = 1201;
     static constexpr int kCopyrightText = 1202;
+    static constexpr int kComponentsText = 1203;
+    static constexpr int kFolderText = 1204;
 
-    CAboutDlg();
+    // `components`: the libraries' versions as the front end names them ("Qt 6.4.2, libusb
+    // 1.0.26"); `folder`: the working folder.  Lines left empty are not shown.
+    explicit CAboutDlg(const std::string& components = {}, const std::string& folder = {});
 
-protected:
+  protected:
     void OnCommand(int id) override;
 };
 

@@ -5,6 +5,7 @@
 #include "app/about_dlg.h"
 #include "app/control_ids.h"
 #include "app/texts.h"
+#include "common/cformat.h"
 
 namespace tav {
 
@@ -35,11 +36,17 @@ void CMainDlg::AddControls() {
     //
     // The fourteen skinned buttons.  Their pictures are drawn by the front end; the picture
     // name tells it which artwork to use.
-    Add(Button(kType, "Type", {7, 42, 50, 40}, "IC Type", "type"));
-    Add(Button(kLoad, "Load", {61, 42, 50, 40}, "Load H16 File", "load"));
-    Add(Button(kRead, "Read", {115, 42, 50, 40}, "Read IC", "read"));
-    Add(Button(kDownload, "Download to Buffer", {332, 70, 115, 20}, "Download to Buffer",
-               "download"));
+    // The steps of a job have keys of their own, told in their tooltips.
+    const auto withKey = [](Control c, const char* key) {
+        c.keys = {key};
+        return c;
+    };
+    Add(withKey(Button(kType, "Type", {7, 42, 50, 40}, "IC Type", "type"), "Ctrl+T"));
+    Add(withKey(Button(kLoad, "Load", {61, 42, 50, 40}, "Load H16 File", "load"), "Ctrl+L"));
+    Add(withKey(Button(kRead, "Read", {115, 42, 50, 40}, "Read IC", "read"), "Ctrl+R"));
+    Add(withKey(Button(kDownload, "Download to Buffer", {332, 70, 115, 20}, "Download to Buffer",
+                       "download"),
+                "Ctrl+D"));
     Add(Button(kErase, "Erase", {333, 94, 26, 26}, "Erase", "erase"));
     Add(Button(kBlank, "Blank", {362, 94, 26, 26}, "Blank Check", "blank"));
     Add(Button(kProgram, "Program", {391, 94, 26, 26}, "Program", "program"));
@@ -48,14 +55,15 @@ void CMainDlg::AddControls() {
     // A foot switch that sends a key works with these.
     autoButton.keys = {"F5", "Space"};
     Add(autoButton);
-    Add(Button(kProject, "Project", {332, 186, 37, 16}, "Project File", "project"));
+    Add(withKey(Button(kProject, "Project", {332, 186, 37, 16}, "Project File", "project"),
+                "Ctrl+P"));
     Add(Button(kSecurity, "Security", {371, 186, 37, 16}, "Security", "security"));
     Add(Button(kOption, "Option", {410, 186, 37, 16}, "Option", "option"));
     Add(Button(kAbout, "About", {332, 206, 56, 16}, "About", "about"));
     Add(Button(kExit, "Exit", {391, 206, 56, 16}, "Exit", "exit"));
 
     Control progress = MakeControl(kProgress, ControlKind::Progress, "", {7, 214, 318, 8});
-    progress.colour = 0x007800;  // RGB(0, 120, 0)
+    progress.colour = texts::kProgressGood;
     progress.accessibleName = "Progress";
     Add(progress);
 
@@ -165,7 +173,7 @@ void CMainDlg::Initialize() {
         Ctl(id).visible = false;
 
     Ctl(kLogo).picture = "res/Tav logo 120x50.bmp";
-    Ctl(kResultPicture).picture = "res/Pass 165x60.bmp";
+    Ctl(kResultPicture).picture = texts::kReadyPicture;
     Ctl(kConfiguration).picture = "res/Config 108x48.bmp";
 
     // The device notification: the bridge hands plug and unplug events to this window.
@@ -191,6 +199,90 @@ void CMainDlg::AddMessageLine(const std::string& line) {
     NotifyChanged();
 }
 
+void CMainDlg::AddWindowLine(const std::string& line) {
+    Control& list = Ctl(kMessageList);
+    list.entries.push_back(line);
+    list.selection = static_cast<int>(list.entries.size()) - 1;
+    NotifyChanged();
+}
+
+std::string CMainDlg::StationTitle() const {
+    std::string title = texts::kProgramCaption;
+    if (const ListedWriter* writer = SelectedWriter()) {
+        const std::string& key =
+            writer->key.serial.empty() ? writer->key.place : writer->key.serial;
+        if (!key.empty()) title += " - " + key;
+    }
+    // The end of a long folder tells stations apart; its start is the same on every one.
+    constexpr std::size_t kFolderShown = 48;
+    std::string folder = settings_.BaseFolder;
+    if (folder.size() > kFolderShown)
+        folder = "..." + folder.substr(folder.size() - (kFolderShown - 3));
+    if (!folder.empty()) title += " - " + folder;
+    return title;
+}
+
+std::string CMainDlg::WriterStatusText() const {
+    switch (writerState_) {
+        case WriterState::Connected:
+            return Format(texts::kStatusConnected, writerModel_.c_str(), writerFirmware_.c_str());
+        case WriterState::NoPermission:
+            return texts::kStatusNoPermission;
+        case WriterState::InUse:
+            return texts::kStatusInUse;
+        case WriterState::NotReserved:
+            return texts::kStatusNotReserved;
+        case WriterState::NotConnected:
+            break;
+    }
+    return texts::kStatusNotConnected;
+}
+
+void CMainDlg::SetWriterState(WriterState state) {
+    writerState_ = state;
+    NotifyChanged();
+    const bool refused = state == WriterState::NoPermission || state == WriterState::InUse ||
+                         state == WriterState::NotReserved;
+    if (refused) {
+        const ListedWriter* writer = SelectedWriter();
+        std::string status = WriterStatusText();
+        for (char& c : status) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        AddWindowLine(
+            Format(texts::kRefusedLine, writer ? writer->key.place.c_str() : "", status.c_str()));
+        productionOff_ = true;
+        EnableProduction(false);
+        ShowReady();
+    } else if (state == WriterState::Connected && productionOff_) {
+        productionOff_ = false;
+        EnableProduction(true);
+        ShowReady();
+    }
+}
+
+void CMainDlg::NoteOpenRefused(BridgeStatus status) {
+    if (status == Bridge::kAccessDenied) SetWriterState(WriterState::NoPermission);
+}
+
+void CMainDlg::EnableProduction(bool enabled) {
+    for (int id :
+         {kType, kLoad, kRead, kDownload, kErase, kBlank, kProgram, kVerify, kAuto, kProject})
+        Ctl(id).enabled = enabled;
+    NotifyChanged();
+}
+
+void CMainDlg::ShowReady() {
+    Ctl(kResultPicture).picture = productionOff_ ? "" : texts::kReadyPicture;
+    Ctl(kProgress).colour = texts::kProgressGood;
+    NotifyChanged();
+}
+
+std::string CMainDlg::SetUpSignature() const {
+    const SessionSettings& s = settings_;
+    return std::to_string(s.StepState) + '\n' + std::to_string(s.gDeviceType) + '\n' +
+           s.ProductName + '\n' + s.PackageName + '\n' + ProgramPath + '\n' + Text(kTavChecksum) +
+           '\n' + Text(kChecksumDetail) + '\n' + std::to_string(s.ProjectLoaded);
+}
+
 const std::vector<std::string>& CMainDlg::MessageLines() const {
     return Ctl(kMessageList).entries;
 }
@@ -214,7 +306,7 @@ bool CMainDlg::PromptForMissingStep() {
 bool CMainDlg::RefuseWhenWriterNotReady(bool alsoShowBox) {
     if (settings_.WriterReady) return false;
     AddMessageLine(texts::kResetWriter);
-    if (alsoShowBox) ports_.op.ShowMessage(texts::kResetWriter);
+    if (alsoShowBox) ports_.op.ShowMessage(texts::kResetWriter, {}, MessageKind::Critical);
     return true;
 }
 
@@ -240,11 +332,20 @@ void CMainDlg::Exit() {
 }
 
 void CMainDlg::OnAbout() {
-    CAboutDlg about;
+    CAboutDlg about(componentVersions_, BasePath().string());
     ports_.op.RunModal(about);
 }
 
 void CMainDlg::OnCommand(int id) {
+    // A new type, program, project or download makes the last result one of another set-up.
+    const bool setsUp =
+        id == kType || id == kLoad || id == kProject || id == kChkRolling || id == kChkProtect;
+    const std::string before = setsUp ? SetUpSignature() : std::string();
+    Dispatch(id);
+    if ((setsUp && SetUpSignature() != before) || id == kDownload) ShowReady();
+}
+
+void CMainDlg::Dispatch(int id) {
     switch (id) {
         case kExit:
             Exit();

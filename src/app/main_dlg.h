@@ -13,6 +13,15 @@
 
 namespace tav {
 
+// What the station knows of its Writer, for its status field and title.
+enum class WriterState {
+    NotConnected,  // no Writer selected, or it did not answer
+    Connected,     // the Writer answered the firmware check
+    NoPermission,  // this user may not open the Writer
+    InUse,         // another program holds the Writer
+    NotReserved,   // the Writer's lock could not be taken
+};
+
 class CMainDlg : public WindowModel {
 public:
     struct Ports {
@@ -49,6 +58,9 @@ public:
 
     // The Exit sequence: empties User, closes the Writer handle, ends the window.
     void Exit();
+
+    // The libraries the front end runs with, as the About box names them.
+    void SetComponentVersions(std::string text) { componentVersions_ = std::move(text); }
 
     SessionSettings& Settings() { return settings_; }
     Operator& Op() { return ports_.op; }
@@ -103,6 +115,21 @@ public:
     bool ReserveSelectedWriter();
     // Set when an operation was refused because the Writer could not be reserved.
     bool WriterRefused = false;
+
+    // The station's identity and its Writer's state.  The window's caption stays the
+    // program's own; the title shown names the station: "Tav Writer - KEY - FOLDER" (the
+    // selected Writer's serial, else its bus place; the working folder, shortened from the
+    // left), "Tav Writer - FOLDER" while no Writer is selected.
+    std::string StationTitle() const;
+    WriterState StateOfWriter() const { return writerState_; }
+    // The status field's text: connected (model, firmware), not connected, no permission,
+    // in use by another program.
+    std::string WriterStatusText() const;
+    // The bridge refused to open the selected Writer with this status.
+    void NoteOpenRefused(BridgeStatus status);
+    // The result picture shows that nothing has been run for what is set up now (nothing at
+    // all while the station is refused its Writer), and the progress bar is good again.
+    void ShowReady();
     // Asks the Writer for its firmware version and reports it; 0x0337 when compatible,
     // 0x0092 when the Writer was not opened or did not answer, 0 when the command failed.
     std::uint16_t CheckFirmware();
@@ -119,9 +146,12 @@ protected:
     void OnCommand(int id) override;
     void OnSelectionChange(int id) override;
     void CloseByFrame() override { Exit(); }
+    // The main window has no default button: its id 1 is Exit.
+    int DefaultButton() const override { return 0; }
 
-private:
+  private:
     void AddControls();
+    void Dispatch(int id);
 
     // Feature handlers, each defined by the module that owns the feature.
     void OnType();
@@ -154,6 +184,16 @@ private:
     // A Writer other than the one last used is selected now: what was downloaded is in the
     // other one, so the operator is sent back to Download to Buffer.
     void FollowSelectedWriter();
+    // Records the Writer's state; a refusal is told in the message list and turns production
+    // off until a Writer answers.
+    void SetWriterState(WriterState state);
+    // The production buttons: off while the station is refused its Writer.
+    void EnableProduction(bool enabled);
+    // A line the window shows in its message list that a message box has told already; the
+    // command line, which prints every box, does not print it again.
+    void AddWindowLine(const std::string& line);
+    // What the last result was a result of: type, program, project and download.
+    std::string SetUpSignature() const;
     // The update check at start.
     void RunUpdateCheck();
     // Writes what the production log lacks; false, with the operator told why, when it
@@ -169,6 +209,10 @@ private:
     std::string usedWriter_;    // serial, else place, of the Writer selected last
     std::string heldKey_;       // the Writer whose lock this program holds
     std::string unwrittenLog_;  // the production log's text not yet on the disk
+    std::string componentVersions_;
+    WriterState writerState_ = WriterState::NotConnected;
+    std::string writerModel_, writerFirmware_;  // as the last firmware check answered
+    bool productionOff_ = false;                // refused its Writer, none answered since
 };
 
 }  // namespace tav

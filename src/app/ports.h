@@ -25,11 +25,19 @@ struct FileDialogRequest {
 
 enum class DialogResult { Ok = 1, Cancel = 2 };
 
+// How grave a message is; a message box shows the icon of its kind.
+enum class MessageKind {
+    Information,  // a prompt, a confirmation, a note
+    Warning,      // an alarm, or a value, address or file refused
+    Critical,     // a process or the Writer failed, or the Writer cannot be used
+};
+
 class Operator {
 public:
     virtual ~Operator() = default;
     // A message box with one OK button.  An empty caption means the program's own caption.
-    virtual void ShowMessage(const std::string& text, const std::string& caption = {}) = 0;
+    virtual void ShowMessage(const std::string& text, const std::string& caption = {},
+                             MessageKind kind = MessageKind::Information) = 0;
     virtual bool AskYesNo(const std::string& text, const std::string& caption = {}) = 0;
     virtual bool AskOkCancel(const std::string& text, const std::string& caption = {}) = 0;
     // A Yes/No question where Yes takes a risk: No is the default button and Esc answers No.
@@ -117,6 +125,8 @@ public:
     // The key of the device at this index of the last listing.  A bridge that cannot name
     // its devices fails, and its Writers are then told apart by index only.
     static constexpr BridgeStatus kNoDeviceKey = 0xFE;
+    // What Open answers when this user has no permission for the device.
+    static constexpr BridgeStatus kAccessDenied = 0x10;
     virtual BridgeStatus GetDeviceKey(std::uint32_t /*index*/, DeviceKey& key) {
         key = {};
         return kNoDeviceKey;

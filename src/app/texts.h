@@ -21,6 +21,25 @@ inline constexpr char kStep4[] = "Step4---press your action BUTTON in process re
 // A chosen file that is missing or is no regular file (a folder, a FIFO, a device).
 inline constexpr char kFileNotExit[] = "File not Exit!";
 
+// The result picture: ready (no result yet for what is set up now), busy, pass and fail.
+inline constexpr char kReadyPicture[] = "res/Ready 165x60.bmp";
+inline constexpr char kBusyPicture[] = "res/Busy 165x60.bmp";
+inline constexpr char kPassPicture[] = "res/Pass 165x60.bmp";
+inline constexpr char kFailPicture[] = "res/Fail 165x60.bmp";
+// The progress bar: green while the run is good, red after a failed piece.
+inline constexpr unsigned kProgressGood = 0x007800;
+inline constexpr unsigned kProgressFailed = 0xC00000;
+
+// The station's status field: the state of its Writer.
+inline constexpr char kStatusConnected[] = "Connected: %s, firmware %s";
+inline constexpr char kStatusNotConnected[] = "Not connected";
+inline constexpr char kStatusNoPermission[] = "No permission: this user may not use the Writer";
+inline constexpr char kStatusInUse[] = "In use by another program";
+inline constexpr char kStatusNotReserved[] = "Cannot be reserved for this program";
+// The message list line of a station refused its Writer.
+inline constexpr char kRefusedLine[] =
+    "Tav Writer %s: %s. Production is off until a Writer is connected.";
+
 inline constexpr char kResetWriter[] = "Please Reset Tav Writer !!";
 inline constexpr char kProjectRollingAlarm[] =
     "Alarm!! \nThe stored setting of Rolling Code may need to change,\nPlease confirm the value "

@@ -10,6 +10,10 @@
 
 namespace tav {
 
+// Standard dialog results (as the frameworks number them).
+constexpr int kIdOk = 1;
+constexpr int kIdCancel = 2;
+
 enum class ControlKind {
     Button,    // push button (also the skinned picture buttons)
     CheckBox,  // check box; a click toggles it before the handler runs
@@ -119,6 +123,8 @@ class WindowModel {
     virtual void CloseByFrame() { EndDialog(2); }
     // Where the window places itself when it opens.
     virtual DialogPosition Position() const { return {}; }
+    // The button that Enter in one of the window's edits presses (a dialog's OK); 0: none.
+    virtual int DefaultButton() const { return Has(kIdOk) ? kIdOk : 0; }
 
     // --- Modal state -----------------------------------------------------------------------
     bool Ended() const { return ended_; }
@@ -163,9 +169,5 @@ class WindowModel {
     bool ended_ = false;
     int result_ = 0;
 };
-
-// Standard dialog results (as the frameworks number them).
-constexpr int kIdOk = 1;
-constexpr int kIdCancel = 2;
 
 }  // namespace tav

@@ -5,7 +5,7 @@
 
 namespace tav::cli {
 
-void CliOperator::ShowMessage(const std::string& text, const std::string&) {
+void CliOperator::ShowMessage(const std::string& text, const std::string&, MessageKind) {
     if (beforeWrite_) beforeWrite_();
     err_ << "box: " << EscapeLine(text) << "\n";
     err_.flush();

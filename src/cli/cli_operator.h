@@ -21,7 +21,9 @@ class CliOperator : public Operator {
     CliOperator(std::ostream& err, std::vector<bool> answers)
         : err_(err), answers_(std::move(answers)) {}
 
-    void ShowMessage(const std::string& text, const std::string& caption) override;
+    // The kind changes nothing: every box is one "box:" line.
+    void ShowMessage(const std::string& text, const std::string& caption = {},
+                     MessageKind kind = MessageKind::Information) override;
     bool AskYesNo(const std::string& text, const std::string& caption) override;
     bool AskOkCancel(const std::string& text, const std::string& caption) override;
     bool AskYesNoDefaultNo(const std::string& text, const std::string& caption) override;

@@ -78,7 +78,7 @@ void CType::OnSaveCfg() {
     cfgWritten_ = false;
     Operator& op = main_.Op();
     if (P47AssignmentChanged(s_) && s_.gPinR[9] == 0) {
-        op.ShowMessage(type_texts::kP47NotSupported);
+        op.ShowMessage(type_texts::kP47NotSupported, {}, MessageKind::Warning);
         return;
     }
     const std::optional<std::string> path = op.ChooseFile(CfgDialog(false));
@@ -111,7 +111,7 @@ void CType::OnSaveCfg() {
     for (int i = 0; i < 10; ++i) put8(PinKey(true, i).c_str(), s_.gPinL[i]);
     for (int i = 0; i < 10; ++i) put8(PinKey(false, i).c_str(), s_.gPinR[i]);
     if (!doc.Save(*path)) {
-        op.ShowMessage(kCannotWrite);
+        op.ShowMessage(kCannotWrite, {}, MessageKind::Warning);
         return;
     }
     cfgWritten_ = true;
@@ -127,7 +127,7 @@ void CType::OnLoadCfg() {
     // anything changes.
     std::string content;
     if (!ReadRegularFile(*path, content)) {
-        op.ShowMessage(texts::kFileNotExit);
+        op.ShowMessage(texts::kFileNotExit, {}, MessageKind::Warning);
         return;
     }
     cfgPath_ = *path;
@@ -142,7 +142,7 @@ void CType::OnLoadCfg() {
     next.gConfigType = v.gConfigType;
     next.gDeviceType = v.gDeviceType;
     if (!otp && !v.fault.empty()) {
-        op.ShowMessage(v.fault);
+        op.ShowMessage(v.fault, {}, MessageKind::Warning);
         return;
     }
     if (next.gDeviceType != kNoType) {
@@ -158,7 +158,7 @@ void CType::OnLoadCfg() {
         if (!otp) {
             if (const std::optional<StoredConfigFault> fault =
                     CheckStoredConfig(next, StoredConfigScope::Choice)) {
-                op.ShowMessage(StoredValueRefused(kFileKind, *fault));
+                op.ShowMessage(StoredValueRefused(kFileKind, *fault), {}, MessageKind::Warning);
                 return;
             }
         }
@@ -175,10 +175,11 @@ void CType::OnLoadCfg() {
         s_.P47LoadedSum = static_cast<std::uint8_t>(s_.gPinR[8] + s_.gPinR[2] + s_.gPinR[1]);
     }
     if (product::IsOtpName(s_.ProductName)) {
-        op.ShowMessage(type_texts::kOtpRefused);
+        op.ShowMessage(type_texts::kOtpRefused, {}, MessageKind::Warning);
         return;
     }
-    if (s_.gRollingEnable == 1) op.ShowMessage(texts::kProjectRollingAlarm);
+    if (s_.gRollingEnable == 1)
+        op.ShowMessage(texts::kProjectRollingAlarm, {}, MessageKind::Warning);
     s_.TypeDialogMark = 0xEE;
     Open();
     cfgLoaded_ = true;

@@ -1,6 +1,7 @@
 #include "config/security_dialog.h"
 
 #include <cstdlib>
+#include <tuple>
 #include <vector>
 
 #include "app/main_dlg.h"
@@ -133,6 +134,17 @@ void CSecurity::AddControls() {
     quantity.tooltip = "IC Quantity (1 ~ 16,777,215)";
     Add(quantity);
 
+    for (auto [id, row, text] : {std::tuple{kBlOffNote, 0, security_texts::kBlOffNote},
+                                 std::tuple{kOcdOffNote, 1, security_texts::kOcdOffNote}}) {
+        Control note = Make(id, ControlKind::Static, "", {118, rows[row] + 14, 200, 9});
+        note.text = text;
+        note.colour = 0x9A5B00;
+        Add(note);
+    }
+    Control nothing = Make(kNothingToSet, ControlKind::Static, "", {20, rows[0] + 1, 300, 11});
+    nothing.text = security_texts::kNothingToSet;
+    Add(nothing);
+
     Control ok = Make(kIdOk, ControlKind::Button, "OK", {340, 180, 50, 18});
     ok.visible = true;
     ok.picture = "res/iwter_Close.bmp";
@@ -173,6 +185,17 @@ void CSecurity::Open() {
         row(3, kBlLabel, kBlPassword, kHexMark1, s_.BlPasswordText);
         row(5, kOcdLabel, kOcdPassword, kHexMark2, s_.OcdPasswordText);
     }
+    // An empty window would look broken: it says why it is empty.
+    bool anyRow = false;
+    for (int id : {kPnsa, kBlPassword, kOcdPassword, kE16Key, kAppKey})
+        anyRow = anyRow || Ctl(id).visible;
+    Show(kNothingToSet, !anyRow);
+    ShowOffNotes();
+}
+
+void CSecurity::ShowOffNotes() {
+    Show(kBlOffNote, Ctl(kBlPassword).visible && Text(kBlPassword).empty());
+    Show(kOcdOffNote, Ctl(kOcdPassword).visible && Text(kOcdPassword).empty());
 }
 
 void CSecurity::OnCommand(int id) {
@@ -186,11 +209,12 @@ bool CSecurity::ConvertKey(int id, std::string& text, std::uint8_t* key, const c
     if (emptyIsDefault) text = typed;
     Operator& op = main_.Op();
     if (typed.size() != 2u * s_.KeyLengthBytes) {
-        op.ShowMessage(lengthText);
+        op.ShowMessage(lengthText, {}, MessageKind::Warning);
         return false;
     }
     if (const char bad = FirstNonHex(typed)) {
-        op.ShowMessage(std::string(notHexText) + bad + security_texts::kNotHexTail);
+        op.ShowMessage(std::string(notHexText) + bad + security_texts::kNotHexTail, {},
+                       MessageKind::Warning);
         return false;
     }
     // Checked whole before any byte changes, so a refused text leaves the key as it was.
@@ -211,7 +235,7 @@ void CSecurity::OnOk() {
         std::string pnsa = Text(kPnsa).empty() ? kDefaultPnsaText : Text(kPnsa);
         const auto value = AddressValue(pnsa);
         if (!value || *value < 0x1000 || *value > 0xFEFF) {
-            op.ShowMessage(kPnsaRange);
+            op.ShowMessage(kPnsaRange, {}, MessageKind::Warning);
             return;
         }
         s_.PnsaValue = static_cast<std::uint16_t>(*value);
@@ -223,7 +247,7 @@ void CSecurity::OnOk() {
         std::string pcsa = Text(kPcsa).empty() ? kDefaultPcsaText : Text(kPcsa);
         const auto pcsaValue = AddressValue(pcsa);
         if (!pcsaValue || *pcsaValue < 0x1000 || *pcsaValue > kPcsaLimit) {
-            op.ShowMessage(kPcsaRange);
+            op.ShowMessage(kPcsaRange, {}, MessageKind::Warning);
             return;
         }
         s_.PcsaValue = static_cast<std::uint16_t>(*pcsaValue);
@@ -237,16 +261,17 @@ void CSecurity::OnOk() {
         const std::size_t n = password.size();
         s_.PasswordTextLength = static_cast<std::uint8_t>(n);
         if (n < kPasswordDigitsMin) {
-            op.ShowMessage(kPasswordShort);
+            op.ShowMessage(kPasswordShort, {}, MessageKind::Warning);
             return;
         }
         if (n > kPasswordDigitsMax) {
-            op.ShowMessage(kPasswordLong);
+            op.ShowMessage(kPasswordLong, {}, MessageKind::Warning);
             return;
         }
         // A character that is no hex digit would silently change the password the chips get.
         if (const char bad = FirstNonHex(password)) {
-            op.ShowMessage(std::string(kPasswordNotHex) + bad + kNotHexTail);
+            op.ShowMessage(std::string(kPasswordNotHex) + bad + kNotHexTail, {},
+                           MessageKind::Warning);
             return;
         }
         // From the right, three bytes per six digits; the leftmost rest gives whole bytes only.
@@ -295,12 +320,13 @@ void CSecurity::OnOk() {
 
 void CSecurity::OnEditChange(int id) {
     using namespace security_texts;
+    if (id == kBlPassword || id == kOcdPassword) ShowOffNotes();
     if (id != kCustomerId && id != kWriterId && id != kIcQuantity) return;
     const long value = std::strtol(Text(id).c_str(), nullptr, 10);
     Operator& op = main_.Op();
     if (id == kIcQuantity) {
         if (value < 1 || value > 16777215) {
-            op.ShowMessage(kQuantityRange);
+            op.ShowMessage(kQuantityRange, {}, MessageKind::Warning);
             SetText(id, "1");
         } else {
             s_.IcQuantity = static_cast<std::int32_t>(value);
@@ -308,7 +334,7 @@ void CSecurity::OnEditChange(int id) {
         return;
     }
     if (value < 1 || value > 65534) {
-        op.ShowMessage(id == kWriterId ? kWriterIdRange : kIdRange);
+        op.ShowMessage(id == kWriterId ? kWriterIdRange : kIdRange, {}, MessageKind::Warning);
         SetText(id, "65534");
     } else if (id == kWriterId) {
         s_.WriterId = static_cast<std::int32_t>(value);

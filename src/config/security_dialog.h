@@ -35,6 +35,11 @@ constexpr int kHexMark4 = 1138;
 constexpr int kCustomerId = 1056;
 constexpr int kWriterId = 1057;
 constexpr int kIcQuantity = 1059;
+// Shown instead of the rows when the chip has no security settings.
+constexpr int kNothingToSet = 1139;
+// Under an empty BL or OCD password: OK unticks that option.
+constexpr int kBlOffNote = 1140;
+constexpr int kOcdOffNote = 1141;
 }  // namespace security_ids
 
 namespace security_texts {
@@ -55,6 +60,10 @@ inline constexpr char kNotHexTail[] = "' is not a hex number.";
 inline constexpr char kConfirm[] = "Please confirm the security password setting.";
 inline constexpr char kIdRange[] = "The id must between 1 and 65,534 !!";
 inline constexpr char kWriterIdRange[] = "The writer id must between 1 and 65,534 !!";
+inline constexpr char kNothingToSet[] =
+    "This chip has no security settings: there is nothing to set here.";
+inline constexpr char kBlOffNote[] = "Left empty, OK unticks the BL Password option.";
+inline constexpr char kOcdOffNote[] = "Left empty, OK unticks the OCD Password option.";
 inline constexpr char kQuantityRange[] = "The ic quantity must between 1 and 16,777,215 !!";
 }  // namespace security_texts
 
@@ -89,6 +98,8 @@ class CSecurity : public WindowModel {
     void OnEditChange(int id) override;
 
   private:
+    // The notes under the BL and OCD passwords: shown while their edit is empty.
+    void ShowOffNotes();
     void AddControls();
     void OnOk();
     // A 32-digit key row: false (message shown) when refused.

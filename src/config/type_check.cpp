@@ -182,7 +182,7 @@ bool CType::RunCheck() {
     Operator& op = main_.Op();
 
     if (P47AssignmentChanged(s_) && !s_.P77Chosen) {
-        op.ShowMessage(type_texts::kP47NotSupported);
+        op.ShowMessage(type_texts::kP47NotSupported, {}, MessageKind::Warning);
         return false;
     }
 
@@ -209,20 +209,20 @@ bool CType::RunCheck() {
             startText == ServiceSetting(main_.BasePath(), "TypeListWordKR3142", "greenharbour") ||
             startText == ServiceSetting(main_.BasePath(), "TypeListWord60Q", "lantern");
         if (negative) {
-            op.ShowMessage(type_texts::kNegative);
+            op.ShowMessage(type_texts::kNegative, {}, MessageKind::Warning);
             return false;
         }
         if (s_.gRollingStart > s_.gRollingEnd || s_.gRollingStep > s_.gRollingEnd) {
-            op.ShowMessage(type_texts::kStartStepEnd);
+            op.ShowMessage(type_texts::kStartStepEnd, {}, MessageKind::Warning);
             return false;
         }
         if (s_.gRollingEnd > kRollingLimit) {
-            op.ShowMessage(type_texts::kEndTooBig);
+            op.ShowMessage(type_texts::kEndTooBig, {}, MessageKind::Warning);
             SetChecked(kRollingCode, true);
             return false;
         }
         if (s_.gRollingStep == 0 && !hiddenWord) {
-            op.ShowMessage(type_texts::kStepZero);
+            op.ShowMessage(type_texts::kStepZero, {}, MessageKind::Warning);
             SetChecked(kRollingCode, true);
             return false;
         }
@@ -271,7 +271,7 @@ bool CType::RunCheck() {
         return false;
     }
     if (packageText == kSelectEntry) {
-        op.ShowMessage(type_texts::kSelectPinCount);
+        op.ShowMessage(type_texts::kSelectPinCount, {}, MessageKind::Warning);
         return false;
     }
     if (silent) return false;
@@ -322,7 +322,7 @@ void CType::HiddenWord() {
     const bool qPair = !krPair && startText == ServiceSetting(base, "TypeListWord60Q", "lantern");
     Operator& op = main_.Op();
     if (!krPair && !qPair) {
-        op.ShowMessage(type_texts::kSelectIcType);
+        op.ShowMessage(type_texts::kSelectIcType, {}, MessageKind::Warning);
         return;
     }
     const char* message = krPair ? type_texts::kEnableKr3142 : type_texts::kEnable60Q;
@@ -335,13 +335,14 @@ void CType::HiddenWord() {
     std::string current, error;
     bool present = false;
     if (!ReadRegularFileIfPresent(file, current, present, &error)) {
-        op.ShowMessage(ShortText(error));
+        op.ShowMessage(ShortText(error), {}, MessageKind::Warning);
         return;
     }
     if (!present) {
         std::string text;
         for (const std::string& line : pair) text += line + "\r\n";
-        op.ShowMessage(WriteFileAtomically(file, text, &error) ? message : ShortText(error));
+        op.ShowMessage(WriteFileAtomically(file, text, &error) ? message : ShortText(error), {},
+                       MessageKind::Warning);
         return;
     }
 
@@ -378,7 +379,7 @@ void CType::HiddenWord() {
     for (int id : {kRollingStart, kRollingStep, kRollingEnd}) SetText(id, "0");
     SetChecked(kRollingCode, false);
     OnRollingBox();
-    op.ShowMessage(written ? message : ShortText(error));
+    op.ShowMessage(written ? message : ShortText(error), {}, MessageKind::Warning);
 }
 
 }  // namespace tav

@@ -78,6 +78,10 @@ void CType::AddControls() {
     Control vt = Make(kVt, ControlKind::Radio, "VT", {48, 8, 30, 10});
     vt.group = 1;
     Add(vt);
+    Control noVt = Make(kNoVtNote, ControlKind::Static, "(no VT here)", {48, 8, 62, 10});
+    noVt.tooltip = "This Writer model programs KR chips only; VT chips need another Writer model.";
+    noVt.visible = false;
+    Add(noVt);
     Control icType = Make(kIcType, ControlKind::ComboBox, "", {10, 22, 100, 12});
     icType.accessibleName = "IC Type";
     Add(icType);
@@ -205,7 +209,10 @@ bool CType::SelectText(int id, const std::string& text) {
 // Opening.
 
 void CType::Open() {
-    if (s_.WriterModel == 1) Show(kVt, false);
+    if (s_.WriterModel == 1) {
+        Show(kVt, false);
+        Show(kNoVtNote, true);
+    }
     OnSerial(s_.IsVtFamily());
 }
 
@@ -393,7 +400,7 @@ void CType::OnTypeChosen() {
             const ProductRow* row = product::Row(code);
             if (row && s_.gPinIndex < row->packages.size() && *row->packages[s_.gPinIndex])
                 SelectText(kPackage, row->packages[s_.gPinIndex]);
-            if (older) main_.Op().ShowMessage(type_texts::kCheckPackage);
+            if (older) main_.Op().ShowMessage(type_texts::kCheckPackage, {}, MessageKind::Warning);
         }
     } else if (data) {
         SelectText(kPackage, data->preselect ? data->preselect : data->packages.front().name);
@@ -419,7 +426,7 @@ void CType::ChoosePackage() {
     if (!data) {
         // No type chosen has nothing to match; a type without dialog data is reported.
         if (code != kNoType) {
-            main_.Op().ShowMessage(type_texts::kNotMatch);
+            main_.Op().ShowMessage(type_texts::kNotMatch, {}, MessageKind::Warning);
             Show(kProtect, true);
         }
         return;
@@ -493,11 +500,13 @@ void CType::ChoosePackage() {
             PinField(s_, i) = 0;
         }
         if (sp16n) {
-            if (s_.P77Chosen) main_.Op().ShowMessage(type_texts::kPin9P77);
+            if (s_.P77Chosen)
+                main_.Op().ShowMessage(type_texts::kPin9P77, {}, MessageKind::Warning);
             SetSelection(r8, rowSize(r8) - 1);
             if (rowSize(r8) == 2) StoreSharedPin(1);
         } else if (sp020 && rowSize(r10) == 2) {
-            if (s_.P77Chosen) main_.Op().ShowMessage(type_texts::kPin11P77);
+            if (s_.P77Chosen)
+                main_.Op().ShowMessage(type_texts::kPin11P77, {}, MessageKind::Warning);
             SetSelection(r10, 1);
             StoreSharedPin(1);
         }
@@ -526,7 +535,7 @@ void CType::FillSharedPin(bool sp16n) {
     } else {
         const bool samePackage = s_.gPinIndex == s_.P47LoadedPackage;
         if (!sp16n && !samePackage && s_.P47FreshLoad) {
-            main_.Op().ShowMessage(type_texts::kPin11P77);
+            main_.Op().ShowMessage(type_texts::kPin11P77, {}, MessageKind::Warning);
             s_.P77Chosen = 1;
             SetEntries(id, p77Only);
         } else if (sp16n && !samePackage) {
@@ -554,7 +563,7 @@ void CType::WithdrawP47() {
         s_.P77Chosen)
         return;
     if (IsSp020Group(s_.PackageName)) {
-        main_.Op().ShowMessage(type_texts::kPin11P77);
+        main_.Op().ShowMessage(type_texts::kPin11P77, {}, MessageKind::Warning);
         const int r10 = kPinRight[9];
         SetSelection(r10, static_cast<int>(Ctl(r10).entries.size()) - 1);
         s_.gPinR[9] = 1;
@@ -621,7 +630,7 @@ void CType::OnRollingBox() {
         refusal = type_texts::kEndTooBig;
     }
     if (refusal) {
-        main_.Op().ShowMessage(refusal);
+        main_.Op().ShowMessage(refusal, {}, MessageKind::Warning);
         SetChecked(kRollingCode, true);
         return;
     }
@@ -631,7 +640,7 @@ void CType::OnRollingBox() {
 
 void CType::OnBase(bool hex) {
     if (ParseRollingEdits()) {
-        main_.Op().ShowMessage(type_texts::kNegative);
+        main_.Op().ShowMessage(type_texts::kNegative, {}, MessageKind::Warning);
         SetChecked(kDec, hex);
         SetChecked(kHex, !hex);
         return;

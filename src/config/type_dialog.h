@@ -59,6 +59,8 @@ constexpr DialogRect kPinArea{118, 4, 220, 194};
 constexpr int kRollingStartLabel = 2002;
 constexpr int kRollingStepLabel = 2003;
 constexpr int kRollingEndLabel = 2004;
+// In the VT radio's place when the Writer's model programs no VT chips.
+constexpr int kNoVtNote = 2005;
 }  // namespace type_ids
 
 namespace type_texts {

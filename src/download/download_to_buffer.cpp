@@ -44,7 +44,7 @@ std::optional<std::uint8_t> QueryRollingBank(CMainDlg& main) {
         case link::OpenOutcome::Opened:
             break;
         case link::OpenOutcome::NoSelection:
-            main.Op().ShowMessage(link::texts::kOpenFailure);
+            main.Op().ShowMessage(link::texts::kOpenFailure, {}, MessageKind::Critical);
             return std::nullopt;
         case link::OpenOutcome::OpenFailed:
             main.AddMessageLine(link::texts::kOpenUsbFailed);
@@ -55,10 +55,10 @@ std::optional<std::uint8_t> QueryRollingBank(CMainDlg& main) {
     const link::Exchange x = writer.Run(link::cmd::RollingBank{});
     switch (x.status) {
         case link::ExchangeStatus::WriteFailed:
-            main.Op().ShowMessage(kRollingBankSendFailure);
+            main.Op().ShowMessage(kRollingBankSendFailure, {}, MessageKind::Critical);
             return kNoBank;
         case link::ExchangeStatus::ReadFailed:
-            main.Op().ShowMessage(kRollingBankReadFailure);
+            main.Op().ShowMessage(kRollingBankReadFailure, {}, MessageKind::Critical);
             return kNoBank;
         case link::ExchangeStatus::Refused:
             main.AddMessageLine(kRollingBankRefused);
@@ -115,16 +115,16 @@ void CMainDlg::OnDownload() {
         const std::optional<std::uint8_t> bank = QueryRollingBank(*this);
         if (!bank) return;
         if (*bank >= 2) {
-            Op().ShowMessage(kNoRollingSpace);
+            Op().ShowMessage(kNoRollingSpace, {}, MessageKind::Warning);
             return;
         }
     }
     if ((s.gChkProcess & process_bits::kProcesses) == 0) {
-        Op().ShowMessage(kNoProcess);
+        Op().ShowMessage(kNoProcess, {}, MessageKind::Warning);
         return;
     }
     if (CheckFirmware() != kCompatibleFirmware) {
-        Op().ShowMessage(texts::kResetWriter);
+        Op().ShowMessage(texts::kResetWriter, {}, MessageKind::Critical);
         return;
     }
 
@@ -132,7 +132,7 @@ void CMainDlg::OnDownload() {
     const bool sent = TxBoard(&configAccepted);
     if (s.DeviceMissing) {
         s.DeviceMissing = 0;
-        Op().ShowMessage(kCheckUsb);
+        Op().ShowMessage(kCheckUsb, {}, MessageKind::Critical);
         return;
     }
     if (!sent) return;  // the transfer has reported its failure

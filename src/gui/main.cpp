@@ -41,7 +41,8 @@ struct WindowOptions {
 };
 
 void SetUp(QCommandLineParser& parser, const WindowOptions& options) {
-    parser.setApplicationDescription("Tav Writer: production programmer for KR and VT microcontrollers");
+    parser.setApplicationDescription(
+        "Tav Writer: production programmer for KR and VT microcontrollers");
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption(QCommandLineOption("V", "Displays version information."));
@@ -113,7 +114,7 @@ int main(int argc, char** argv) {
     const std::string refusal = tav::StartStation(base, folderLock);
     if (!refusal.empty()) {
         std::cerr << "tavwriter: " << refusal << "\n";
-        op.ShowMessage(refusal, {});
+        op.ShowMessage(refusal, {}, tav::MessageKind::Critical);
         return 1;
     }
 
@@ -158,13 +159,20 @@ int main(int argc, char** argv) {
 
     tav::CMainDlg model(settings,
                         tav::CMainDlg::Ports{op, *clock, *bridge, revisions.get(), locks.get()});
+    std::string components = std::string("Qt ") + qVersion();
+#ifdef TAV_HAVE_USB
+    components += ", libusb " + tav::usb::LibusbVersion();
+#endif
+    model.SetComponentVersions(components);
     tav::gui::MainWindow window(model, *bridge);
     if (virtualBridge) tav::gui::AddVirtualWriterMenu(window, *virtualBridge);
     op.SetParent(&window);
 #ifdef TAV_HAVE_USB
     // Access problems of the USB device (no permission) are told to the operator.
     if (usbBridge)
-        usbBridge->SetNoticeListener([&op](const std::string& text) { op.ShowMessage(text, {}); });
+        usbBridge->SetNoticeListener([&op](const std::string& text) {
+            op.ShowMessage(text, {}, tav::MessageKind::Critical);
+        });
 #endif
     window.show();
     // Initialise once the window is on screen, so the operator sees the listing happen.

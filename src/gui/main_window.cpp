@@ -5,6 +5,7 @@
 #include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QStatusBar>
 
 #include "app/control_ids.h"
 #include "gui/main_views.h"
@@ -15,7 +16,7 @@ namespace tav::gui {
 
 MainWindow::MainWindow(CMainDlg& model, Bridge& bridge, QWidget* parent)
     : QMainWindow(parent), model_(model), bridge_(bridge) {
-    setWindowTitle(QString::fromStdString(model.Caption()));
+    setWindowTitle(QString::fromStdString(model.StationTitle()));
     // Every window of the program shows its icon.
     QApplication::setWindowIcon(ProgramIcon());
     RegisterMainWindowViews();
@@ -23,6 +24,13 @@ MainWindow::MainWindow(CMainDlg& model, Bridge& bridge, QWidget* parent)
     setCentralWidget(view_);
     setStyleSheet(QStringLiteral("QMainWindow{background:#e9edf3;}"));
     model_.SetChangeListener([this] { ModelChanged(); });
+    // The Writer's state, where two stations side by side can be told apart at a glance.
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("writerStatus"));
+    status_->setAccessibleName(tr("Writer status"));
+    statusBar()->addWidget(status_, 1);
+    statusBar()->setSizeGripEnabled(false);
+    ShowStation();
 
     help_ = menuBar()->addMenu(tr("&Help"));
     help_->addAction(tr("&Keyboard..."), this, [this] {
@@ -30,6 +38,11 @@ MainWindow::MainWindow(CMainDlg& model, Bridge& bridge, QWidget* parent)
             this, tr("Keyboard"),
             tr("F5 or Space: AUTO (also from a foot switch that sends one of these keys; Space "
                "types a blank while an edit has the focus)\n"
+               "Ctrl+T: Type\n"
+               "Ctrl+L: Load\n"
+               "Ctrl+D: Download to Buffer\n"
+               "Ctrl+R: Read IC\n"
+               "Ctrl+P: Project\n"
                "Enter: presses the focused button or box\n"
                "Tab, Shift+Tab: the next or previous control\n"
                "Arrow keys: the next choice of a radio group"));
@@ -49,7 +62,9 @@ MainWindow::MainWindow(CMainDlg& model, Bridge& bridge, QWidget* parent)
     events_.start(100);
 }
 
-MainWindow::~MainWindow() { model_.SetChangeListener({}); }
+MainWindow::~MainWindow() {
+    model_.SetChangeListener({});
+}
 
 QMenu* MainWindow::AddMenu(const QString& title) {
     auto* menu = new QMenu(title, menuBar());
@@ -57,8 +72,16 @@ QMenu* MainWindow::AddMenu(const QString& title) {
     return menu;
 }
 
+void MainWindow::ShowStation() {
+    const QString title = QString::fromStdString(model_.StationTitle());
+    if (windowTitle() != title) setWindowTitle(title);
+    const QString status = QString::fromStdString(model_.WriterStatusText());
+    if (status_->text() != status) status_->setText(status);
+}
+
 void MainWindow::ModelChanged() {
     view_->Sync();
+    ShowStation();
     if (model_.Ended()) close();
 }
 

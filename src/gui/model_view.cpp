@@ -53,6 +53,27 @@ bool TakesFocus(ControlKind kind) {
     }
 }
 
+// A report list's columns: each as wide as its widest text, and together as wide as the list
+// when they fit in it, so that every column shows and none leaves the list's end empty.
+void FitColumns(QTreeWidget& view) {
+    QHeaderView* header = view.header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    int needed = 0;
+    for (int col = 0; col < view.columnCount(); ++col) {
+        view.resizeColumnToContents(col);
+        needed += view.columnWidth(col);
+    }
+    const int room = view.viewport()->width();
+    const int columns = view.columnCount();
+    if (columns == 0 || needed >= room) return;
+    // The room left over is shared out; no column gets narrower than its text.
+    const int extra = room - needed;
+    for (int col = 0; col < columns; ++col)
+        view.setColumnWidth(
+            col, view.columnWidth(col) + extra / columns + (col < extra % columns ? 1 : 0));
+}
+
 // A list line as shown: blanks at its end take room and show nothing.
 QString Shown(const std::string& line) {
     QString shown = Q(line);
@@ -136,6 +157,7 @@ ModelView::ModelView(WindowModel& model, std::filesystem::path pictureFolder, QW
         if (c.kind != ControlKind::GroupBox) widgets_[c.id] = Create(c);
     for (const Control& c : model_.Controls()) Decorate(c, widgets_[c.id]);
     for (const Control& c : model_.Controls()) AddKeys(c);
+    ChooseMnemonics();
     SetTabOrder();
     Sync();
     ShareCaptionSizes();
@@ -261,6 +283,16 @@ void ModelView::ShareCaptionSizes() {
 bool ModelView::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
+    // Enter in a one-line edit presses the window's default button, as in any dialog.
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (enter && qobject_cast<QLineEdit*>(watched) && !(key->modifiers() & ~Qt::KeypadModifier)) {
+        const int id = model_.DefaultButton();
+        if (id != 0 && model_.Has(id) && model_.Ctl(id).visible && model_.Ctl(id).enabled) {
+            model_.Click(id);
+            return true;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     auto* button = qobject_cast<QAbstractButton*>(watched);
     if (!button || key->modifiers() & ~Qt::KeypadModifier)
         return QWidget::eventFilter(watched, event);
@@ -301,6 +333,40 @@ bool ModelView::MoveInRadioGroup(int id, int step) {
     WidgetFor(next)->setFocus(Qt::TabFocusReason);
     model_.Click(next);
     return true;
+}
+
+void ModelView::ChooseMnemonics() {
+    // A dialog's buttons: Alt and a letter of the caption, each letter once, first letters
+    // first.  The main window's steps have keys of their own.
+    if (model_.DefaultButton() == 0) return;
+    QString used;
+    std::vector<const Control*> buttons;
+    for (const Control& c : model_.Controls())
+        if (c.kind == ControlKind::Button && qobject_cast<QPushButton*>(WidgetFor(c.id)) &&
+            !c.caption.empty())
+            buttons.push_back(&c);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Control* c : buttons) {
+            if (mnemonics_.count(c->id)) continue;
+            const QString caption = Q(c->caption);
+            for (qsizetype i = 0; i < caption.size(); ++i) {
+                const QChar letter = caption[i].toLower();
+                if (!letter.isLetterOrNumber() || used.contains(letter)) continue;
+                if (pass == 0 && i != 0 && caption[i - 1] != ' ') continue;  // word starts first
+                used += letter;
+                mnemonics_[c->id] = static_cast<int>(i);
+                break;
+            }
+        }
+    }
+}
+
+QString ModelView::WithMnemonic(const Control& c) const {
+    QString caption = Q(c.caption);
+    caption.replace('&', QStringLiteral("&&"));
+    const auto at = mnemonics_.find(c.id);
+    if (at == mnemonics_.end() || Q(c.caption).contains('&')) return caption;
+    return caption.insert(at->second, '&');
 }
 
 ModelView::~ModelView() = default;
@@ -400,6 +466,10 @@ QWidget* ModelView::Create(const Control& c) {
             // Long lines scroll sideways rather than losing their ends.
             list->setTextElideMode(Qt::ElideNone);
             list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+            // A list with the focus says so with a frame that shows from a step away.
+            list->setStyleSheet(
+                QStringLiteral("QListWidget{border:1px solid #8a8a8a;}"
+                               "QListWidget:focus{border:2px solid #1d5fd0;}"));
             connect(list, &QListWidget::currentRowChanged, this, [this, id](int row) {
                 if (!syncing_) model_.Select(id, row);
             });
@@ -423,10 +493,6 @@ QWidget* ModelView::Create(const Control& c) {
             auto* bar = new QProgressBar(this);
             bar->setRange(0, 100);
             bar->setTextVisible(false);
-            const QColor colour = Rgb(c.colour);
-            bar->setStyleSheet(QStringLiteral("QProgressBar{border:1px solid #8a8a8a;background:#f4f4f4;}"
-                                              "QProgressBar::chunk{background-color:%1;}")
-                                   .arg(colour.name()));
             return bar;
         }
         case ControlKind::Picture: {
@@ -466,7 +532,7 @@ void ModelView::SyncOne(const Control& c, QWidget* widget) {
     switch (c.kind) {
         case ControlKind::Button:
             if (auto* button = qobject_cast<QPushButton*>(widget)) {
-                button->setText(Q(c.caption));
+                button->setText(WithMnemonic(c));
                 if (IsPictureFile(c.picture)) {
                     // A small picture is an icon beside the caption; a large one is the
                     // button's whole face (and carries its caption itself).
@@ -573,11 +639,23 @@ void ModelView::SyncOne(const Control& c, QWidget* widget) {
                         item->setForeground(col, Rgb(c.rowColours[i]));
                 view->addTopLevelItem(item);
             }
+            FitColumns(*view);
             break;
         }
-        case ControlKind::Progress:
-            static_cast<QProgressBar*>(widget)->setValue(c.position);
+        case ControlKind::Progress: {
+            auto* bar = static_cast<QProgressBar*>(widget);
+            bar->setValue(c.position);
+            // The bar's colour says how the run goes (red after a failure).
+            const QString colour = Rgb(c.colour).name();
+            if (bar->property("chunkColour").toString() != colour) {
+                bar->setProperty("chunkColour", colour);
+                bar->setStyleSheet(
+                    QStringLiteral("QProgressBar{border:1px solid #8a8a8a;background:#f4f4f4;}"
+                                   "QProgressBar::chunk{background-color:%1;}")
+                        .arg(colour));
+            }
             break;
+        }
         case ControlKind::Picture: {
             auto* label = static_cast<QLabel*>(widget);
             if (label->property("picture").toString() == Q(c.picture)) break;

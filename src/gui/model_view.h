@@ -49,6 +49,9 @@ private:
     void AddSecretParts(const Control& control, QWidget* widget);
     void AddKeys(const Control& control);
     void SetTabOrder();
+    // Alt and a letter press a dialog's buttons; the letter is underlined in the caption.
+    void ChooseMnemonics();
+    QString WithMnemonic(const Control& control) const;
     void ShareCaptionSizes();
     void SyncOne(const Control& control, QWidget* widget);
     bool MoveInRadioGroup(int id, int step);
@@ -61,6 +64,7 @@ private:
     std::map<int, QToolButton*> reveal_;
     std::map<int, QLabel*> lengths_;
     std::vector<QWidget*> tabOrder_;
+    std::map<int, int> mnemonics_;  // button id: the index of its letter in the caption
     mutable std::map<std::string, QPixmap> pictures_;
     QPointF unit_;
     bool syncing_ = false;

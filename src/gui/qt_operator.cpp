@@ -39,8 +39,22 @@ QString QtFilter(const std::string& windowsFilter) {
     return filters.join(";;");
 }
 
-void QtOperator::ShowMessage(const std::string& text, const std::string& caption) {
-    QMessageBox::information(Opener(), CaptionOr(caption), Shown(text));
+QMessageBox::Icon IconOf(MessageKind kind) {
+    switch (kind) {
+        case MessageKind::Critical:
+            return QMessageBox::Critical;
+        case MessageKind::Warning:
+            return QMessageBox::Warning;
+        case MessageKind::Information:
+            break;
+    }
+    return QMessageBox::Information;
+}
+
+void QtOperator::ShowMessage(const std::string& text, const std::string& caption,
+                             MessageKind kind) {
+    QMessageBox box(IconOf(kind), CaptionOr(caption), Shown(text), QMessageBox::Ok, Opener());
+    box.exec();
 }
 
 bool QtOperator::AskYesNo(const std::string& text, const std::string& caption) {
@@ -70,7 +84,8 @@ std::optional<std::string> QtOperator::ChooseFile(const FileDialogRequest& reque
     dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
     if (!request.open && !request.overwritePrompt)
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    if (!request.initialName.empty()) dialog.selectFile(QString::fromStdString(request.initialName));
+    if (!request.initialName.empty())
+        dialog.selectFile(QString::fromStdString(request.initialName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().first().toStdString();
 }
@@ -124,6 +139,8 @@ bool QtOperator::Launch(const std::string& program) {
     return QProcess::startDetached(QString::fromStdString(program), {});
 }
 
-void QtOperator::Refresh() { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+void QtOperator::Refresh() {
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
 
 }  // namespace tav::gui

@@ -64,6 +64,9 @@ class ReadList : public QTableView, public ModelSynced {
         verticalHeader()->hide();
         verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
         horizontalHeader()->setHighlightSections(false);
+        // The columns keep the model's widths; the last one takes what room is left, so the
+        // columns fill the list.
+        horizontalHeader()->setStretchLastSection(true);
         setSelectionBehavior(QAbstractItemView::SelectRows);
         setEditTriggers(QAbstractItemView::NoEditTriggers);
         setShowGrid(false);

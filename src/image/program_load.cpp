@@ -52,7 +52,7 @@ class ProgramLoad {
         } catch (const std::exception& e) {
             // A file that cannot be read to the end: the images in User are no longer those of
             // a complete program, so the program must be loaded again before a download.
-            op_.ShowMessage(ShortText(e.what()));
+            op_.ShowMessage(ShortText(e.what()), {}, MessageKind::Warning);
             s_.StepState = 1;
         }
     }
@@ -79,7 +79,7 @@ class ProgramLoad {
 
     // Stops the load after a message box: the address window or an image is violated.
     void Refuse(const std::string& text) {
-        op_.ShowMessage(text);
+        op_.ShowMessage(text, {}, MessageKind::Warning);
         ok_ = false;
         s_.StepState = 1;
     }
@@ -168,7 +168,7 @@ class ProgramLoad {
         }
         overlap_ = built.overlap;
         stored_ = built.stored;
-        if (built.noPassword) op_.ShowMessage(texts::kNoAutoPassword);
+        if (built.noPassword) op_.ShowMessage(texts::kNoAutoPassword, {}, MessageKind::Warning);
 
         if (ok_) {
             s_.gCodeSize = s_.gRomSize;
@@ -198,7 +198,7 @@ class ProgramLoad {
 
     void Finish() {
         if (overlap_) {
-            op_.ShowMessage(texts::kOverlap);
+            op_.ShowMessage(texts::kOverlap, {}, MessageKind::Warning);
             return;
         }
         if (!ok_) return;

@@ -143,19 +143,19 @@ void CMainDlg::OnConvert() {
     // Only a regular file is read: a folder or a FIFO is refused like a missing file.
     std::string content;
     if (!ReadRegularFile(*chosen, content)) {
-        Op().ShowMessage(texts::kFileNotExit);
+        Op().ShowMessage(texts::kFileNotExit, {}, MessageKind::Warning);
         return;
     }
     const ConvertOutcome outcome = ConvertReport(content);
     if (!outcome.files) {
-        Op().ShowMessage(ShortText(outcome.error));
+        Op().ShowMessage(ShortText(outcome.error), {}, MessageKind::Warning);
         return;
     }
     std::string error;
     const std::string info(outcome.files->info.begin(), outcome.files->info.end());
     if (!WriteFileAtomically(ConvertedH16Path(*chosen), outcome.files->h16, &error) ||
         !WriteFileAtomically(ConvertedInfoPath(*chosen), info, &error))
-        Op().ShowMessage(ShortText(error));
+        Op().ShowMessage(ShortText(error), {}, MessageKind::Warning);
 }
 
 }  // namespace tav

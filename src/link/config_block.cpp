@@ -83,7 +83,7 @@ void BuildSecondConfigMessage(const SessionSettings& s, ConfigMessage& m) {
 bool SendConfigBlock(CMainDlg& main, link::WriterOperation& op) {
     const SessionSettings& s = main.Settings();
     if (!s.IsVtFamily() && s.ParamBlockLength > kMaxParamBlockLength) {
-        main.Op().ShowMessage(link::texts::kConfigFailure);
+        main.Op().ShowMessage(link::texts::kConfigFailure, {}, MessageKind::Critical);
         return false;
     }
     ConfigMessage buffer = BuildFirstConfigMessage(s);
@@ -99,7 +99,7 @@ bool SendConfigBlock(CMainDlg& main, link::WriterOperation& op) {
     if (ok) {
         main.AddMessageLine(link::texts::kConfigOk);
     } else {
-        main.Op().ShowMessage(link::texts::kConfigFailure);
+        main.Op().ShowMessage(link::texts::kConfigFailure, {}, MessageKind::Critical);
     }
     return ok;
 }

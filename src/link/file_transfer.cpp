@@ -81,7 +81,7 @@ bool CMainDlg::TxBoard(bool* configAccepted) {
     std::string file, readError;
     bool present = false;
     if (name && !ReadRegularFileIfPresent(UserPath() / *name, file, present, &readError)) {
-        Op().ShowMessage(ShortText(readError));
+        Op().ShowMessage(ShortText(readError), {}, MessageKind::Warning);
         return false;
     }
     if (!present) {
@@ -92,13 +92,14 @@ bool CMainDlg::TxBoard(bool* configAccepted) {
             : settings_.gDeviceType == 255
                 ? "no IC type assigned"
                 : "no transfer image for " + ShortText(settings_.ProductName);
-        Op().ShowMessage(Format(link::texts::kFailedOpeningFile, missing.c_str()));
+        Op().ShowMessage(Format(link::texts::kFailedOpeningFile, missing.c_str()), {},
+                         MessageKind::Critical);
         return false;
     }
     // A password block that cannot fit the configuration message would reach the Writer cut
     // short; nothing is sent then.
     if (!settings_.IsVtFamily() && settings_.ParamBlockLength > kMaxParamBlockLength) {
-        Op().ShowMessage(link::texts::kConfigFailure);
+        Op().ShowMessage(link::texts::kConfigFailure, {}, MessageKind::Critical);
         return false;
     }
 
@@ -112,11 +113,11 @@ bool CMainDlg::TxBoard(bool* configAccepted) {
     std::uint32_t written = 0;
     if (!op.Write(sizeMessage.data(), static_cast<std::uint32_t>(sizeMessage.size()),
                   link::kWriteTimeoutMs, &written)) {
-        Op().ShowMessage(link::texts::kSizeWriteFailure);
+        Op().ShowMessage(link::texts::kSizeWriteFailure, {}, MessageKind::Critical);
         return false;
     }
     if (written < sizeMessage.size()) {
-        Op().ShowMessage(link::texts::kSizeWriteIncomplete);
+        Op().ShowMessage(link::texts::kSizeWriteIncomplete, {}, MessageKind::Critical);
         return false;
     }
 
@@ -126,7 +127,7 @@ bool CMainDlg::TxBoard(bool* configAccepted) {
     if (configAccepted) *configAccepted = accepted;
 
     if (!SendBlocks(*this, op, file, paddedSize)) {
-        Op().ShowMessage(link::texts::kFileDataFailure);
+        Op().ShowMessage(link::texts::kFileDataFailure, {}, MessageKind::Critical);
         return false;
     }
     AddMessageLine(link::texts::kTxOk);
@@ -137,7 +138,7 @@ bool CMainDlg::RxBoard() {
     WaitCursor wait(Op());
     link::WriterOperation op(*this);
     if (op.Outcome() == link::OpenOutcome::NoSelection) {
-        Op().ShowMessage(link::texts::kOpenFailure);
+        Op().ShowMessage(link::texts::kOpenFailure, {}, MessageKind::Critical);
         return false;
     }
     if (!op.Opened()) {
@@ -150,7 +151,8 @@ bool CMainDlg::RxBoard() {
     // the exchange before it starts; it receives what arrived, also after a failure.
     const std::filesystem::path path = UserPath() / link::texts::kReceivedFileName;
     if (!WriteWorkFile(path, {}, WorkFileMode::Replace)) {
-        Op().ShowMessage(Format(link::texts::kFailedOpeningFile, link::texts::kReceivedFileName));
+        Op().ShowMessage(Format(link::texts::kFailedOpeningFile, link::texts::kReceivedFileName),
+                         {}, MessageKind::Critical);
         return false;
     }
     std::ostringstream file;
@@ -158,12 +160,12 @@ bool CMainDlg::RxBoard() {
     bool ok = false;
     const link::Exchange size = op.Run(cmd::ReadFile{});
     if (size.status == link::ExchangeStatus::WriteFailed) {
-        Op().ShowMessage(link::texts::kReadRequestFailure);
+        Op().ShowMessage(link::texts::kReadRequestFailure, {}, MessageKind::Critical);
     } else if (size.status != link::ExchangeStatus::Ok) {
-        Op().ShowMessage(link::texts::kReadSizeFailure);
+        Op().ShowMessage(link::texts::kReadSizeFailure, {}, MessageKind::Critical);
     } else if (!op.ReceivePackets(cmd::ReadFile::Size(size.reply), file)) {
         // The packet loop gives up once the failure is reported.
-        Op().ShowMessage(link::texts::kPacketFailure);
+        Op().ShowMessage(link::texts::kPacketFailure, {}, MessageKind::Critical);
     } else {
         AddMessageLine(link::texts::kRxOk);
         ok = true;
@@ -171,11 +173,12 @@ bool CMainDlg::RxBoard() {
     const std::string received = file.str();
     std::string error;
     if (!WriteWorkFile(path, received, WorkFileMode::Replace, &error)) {
-        Op().ShowMessage(ShortText(error));
+        Op().ShowMessage(ShortText(error), {}, MessageKind::Critical);
         return false;
     }
     if (received.empty())
-        Op().ShowMessage(Format(link::texts::kZeroLength, link::texts::kReceivedFileName));
+        Op().ShowMessage(Format(link::texts::kZeroLength, link::texts::kReceivedFileName), {},
+                         MessageKind::Critical);
     return ok;
 }
 

@@ -20,7 +20,7 @@ constexpr std::uint16_t kNoAnswer = 0x0092;
 
 std::uint16_t CMainDlg::CheckFirmware() {
     if (!WriterSelected()) {
-        Op().ShowMessage(link::texts::kOpenFailure);
+        Op().ShowMessage(link::texts::kOpenFailure, {}, MessageKind::Critical);
         return 0;
     }
     std::uint16_t result = 0;
@@ -37,7 +37,7 @@ std::uint16_t CMainDlg::CheckFirmware() {
         const link::Exchange x = op.Run(link::cmd::FirmwareVersion{});
         switch (x.status) {
             case link::ExchangeStatus::WriteFailed:
-                Op().ShowMessage(link::texts::kFwVerSendFailure);
+                Op().ShowMessage(link::texts::kFwVerSendFailure, {}, MessageKind::Critical);
                 reportIncompatible = false;
                 break;
             case link::ExchangeStatus::ReadFailed:
@@ -49,6 +49,11 @@ std::uint16_t CMainDlg::CheckFirmware() {
             case link::ExchangeStatus::Ok: {
                 const std::uint8_t major = x.reply[1], minor = x.reply[2], model = x.reply[3];
                 settings_.WriterModel = model;
+                writerModel_ = model == 1   ? std::string("Writer 244")
+                               : model == 0 ? std::string("Zavaz Eduvad")
+                                            : Format("model %u", static_cast<unsigned>(model));
+                writerFirmware_ = Format("V%x.%x%x", major & 0x0F, minor >> 4, minor & 0x0F);
+                SetWriterState(WriterState::Connected);
                 result = static_cast<std::uint16_t>(major << 8 | minor);
                 const char* format = model == 1   ? link::texts::kVersionLine244
                                      : model == 0 ? link::texts::kVersionLineZavaz

@@ -59,7 +59,8 @@ void CMainDlg::ListWriters() {
             Show(kWriterPhoto, true);
             Show(kAuto, true);
             AddMessageLine(link::texts::kConnected);
-            Enable(kType, true);
+            // A station refused its Writer stays off until a Writer answers.
+            if (!productionOff_) Enable(kType, true);
         }
     }
 
@@ -77,6 +78,10 @@ void CMainDlg::ListWriters() {
     list.visible = list.entries.size() > 1;
 
     if (list.selection < 0) {
+        if (writerState_ != WriterState::NotConnected) {
+            writerState_ = WriterState::NotConnected;
+            ShowReady();
+        }
         NotifyChanged();
         AddMessageLine(link::texts::kDisconnected);
         return;
@@ -90,9 +95,14 @@ void CMainDlg::ListWriters() {
 }
 
 void CMainDlg::ConnectSelectedWriter() {
+    // The firmware check finds the state anew: connected, refused, or no answer.
+    const WriterState before = writerState_;
+    writerState_ = WriterState::NotConnected;
     CheckFirmware();
-    Enable(kType, true);
+    if (!productionOff_) Enable(kType, true);
     settings_.WriterReady = 1;
+    if (writerState_ != before) ShowReady();
+    NotifyChanged();
 }
 
 void CMainDlg::FollowSelectedWriter() {
@@ -105,6 +115,8 @@ void CMainDlg::FollowSelectedWriter() {
         settings_.StepState = 2;
         AddMessageLine(texts::kStep3);
     }
+    // The last result is another Writer's.
+    if (identity != usedWriter_) ShowReady();
     usedWriter_ = identity;
 }
 

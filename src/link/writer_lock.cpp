@@ -20,9 +20,11 @@ bool CMainDlg::ReserveSelectedWriter() {
     }
     heldKey_.clear();
     WriterRefused = true;
+    SetWriterState(result == LockResult::InUse ? WriterState::InUse : WriterState::NotReserved);
     Op().ShowMessage(result == LockResult::InUse
                          ? Format(link::texts::kWriterInUse, key.c_str())
-                         : Format(link::texts::kWriterNotLocked, key.c_str(), reason.c_str()));
+                         : Format(link::texts::kWriterNotLocked, key.c_str(), reason.c_str()),
+                     {}, MessageKind::Critical);
     return false;
 }
 

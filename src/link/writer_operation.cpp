@@ -30,9 +30,12 @@ void WriterOperation::OpenSelected(CMainDlg& main) {
         return;
     }
     BridgeHandle handle = kInvalidBridgeHandle;
-    if (bridge_.Open(*index, handle) == kBridgeSuccess) {
+    const BridgeStatus status = bridge_.Open(*index, handle);
+    if (status == kBridgeSuccess) {
         *handle_ = handle;
         outcome_ = OpenOutcome::Opened;
+    } else {
+        main.NoteOpenRefused(status);
     }
 }
 

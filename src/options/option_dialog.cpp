@@ -96,11 +96,13 @@ bool LaunchFirmwareUpdater(const std::filesystem::path& baseFolder, Operator& op
     const std::filesystem::path program = UpdaterProgramPath(baseFolder);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(program, ec)) {
-        op.ShowMessage(option_texts::kUpdaterMissing + ShortText(program.string()));
+        op.ShowMessage(option_texts::kUpdaterMissing + ShortText(program.string()), {},
+                       MessageKind::Warning);
         return false;
     }
     if (!op.Launch(program.string())) {
-        op.ShowMessage(option_texts::kUpdaterNotStarted + ShortText(program.string()));
+        op.ShowMessage(option_texts::kUpdaterNotStarted + ShortText(program.string()), {},
+                       MessageKind::Warning);
         return false;
     }
     return true;
@@ -136,10 +138,12 @@ void COption::AddControls() {
     Add(Make(kUpdateFirmware, ControlKind::Button, "Update Firmware", {176, 8, 68, 16}));
 
     Add(Make(kUserDataGroup, ControlKind::GroupBox, "User Data", {8, 82, 236, 78}));
-    Control userData = Make(kUserData, ControlKind::CheckBox, "", {16, 96, 10, 10});
+    // The switch says what it switches, beside the group's caption.
+    Control userData = Make(kUserData, ControlKind::CheckBox, "Add", {16, 96, 30, 10});
     userData.accessibleName = "User Data";
+    userData.tooltip = "Program the user data file with the program";
     Add(userData);
-    Add(Make(kOnlyUserData, ControlKind::CheckBox, "Only Program User Data", {30, 96, 120, 10}));
+    Add(Make(kOnlyUserData, ControlKind::CheckBox, "Only Program User Data", {52, 96, 120, 10}));
     Control pagesLabel = Make(kPagesLabel, ControlKind::Static, "pages :", {16, 114, 26, 10});
     pagesLabel.labelFor = kPages;
     Add(pagesLabel);
@@ -235,7 +239,7 @@ void COption::OnCommand(int id) {
 
 void COption::OnUserDataBox() {
     if (!userDataSupported_) {
-        main_.Op().ShowMessage(option_texts::kNotSupported);
+        main_.Op().ShowMessage(option_texts::kNotSupported, {}, MessageKind::Warning);
         SetChecked(kUserData, false);
     } else {
         const bool checked = Checked(kUserData);
@@ -346,14 +350,14 @@ bool COption::CheckUserData(bool withInformation) {
         }
         main_.AddMessageLine(texts::UserDataChecksumLine(Format("%.6X", s_.gUserDataFileChecksum)));
     } else {
-        op.ShowMessage(option_texts::kCheckPath);
+        op.ShowMessage(option_texts::kCheckPath, {}, MessageKind::Warning);
         ok = false;
     }
 
     const std::uint64_t areaBytes =
         static_cast<std::uint64_t>(LeadingNumber(s_.UserDataPagesText, 10)) * kPageSize;
     if (areaBytes != size) {
-        op.ShowMessage(option_texts::kWrongSize);
+        op.ShowMessage(option_texts::kWrongSize, {}, MessageKind::Warning);
         ok = false;
     }
 
@@ -362,15 +366,15 @@ bool COption::CheckUserData(bool withInformation) {
     const std::uint64_t start = s_.gUserDataAddressStart;
     const std::uint64_t end = s_.gUserDataAddressEnd;
     if (start % kPageSize) {
-        op.ShowMessage(option_texts::kWrongStart);
+        op.ShowMessage(option_texts::kWrongStart, {}, MessageKind::Warning);
         ok = false;
     }
     if ((end + 1) % kPageSize) {
-        op.ShowMessage(option_texts::kWrongEnd);
+        op.ShowMessage(option_texts::kWrongEnd, {}, MessageKind::Warning);
         ok = false;
     }
     if (end + 1 - start != areaBytes) {
-        op.ShowMessage(option_texts::kWrongAreaSize);
+        op.ShowMessage(option_texts::kWrongAreaSize, {}, MessageKind::Warning);
         ok = false;
     }
     return ok;
@@ -383,7 +387,7 @@ void COption::OnOk() {
     // Nothing is stored while the delay is not a number: the operator corrects it first.
     const std::optional<unsigned> delay = ParseDelay(Text(kDelay));
     if (!delay) {
-        main_.Op().ShowMessage(option_texts::kDelayNotNumber);
+        main_.Op().ShowMessage(option_texts::kDelayNotNumber, {}, MessageKind::Warning);
         return;
     }
 
@@ -394,7 +398,7 @@ void COption::OnOk() {
     s_.gOptionCfg = cfg;
 
     if (*delay > kMaxDelay) {
-        main_.Op().ShowMessage(option_texts::kDelayTooLarge);
+        main_.Op().ShowMessage(option_texts::kDelayTooLarge, {}, MessageKind::Warning);
         s_.PowerOnDelay = kMaxDelay;
         SetText(kDelay, "255");
     } else {

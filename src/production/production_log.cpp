@@ -80,7 +80,7 @@ void CMainDlg::LogPiece(bool pass, std::uint8_t code) {
         unwrittenLog_.clear();
     } else {
         AddMessageLine(kPieceNotLogged + error);
-        Op().ShowMessage(kPieceNotLogged + error);
+        Op().ShowMessage(kPieceNotLogged + error, {}, MessageKind::Critical);
     }
     SetText(main_ids::kCounter, ProductionCounterText(s.PassCount, s.FailCount));
 }
@@ -93,7 +93,7 @@ bool CMainDlg::CatchUpProductionLog() {
         return true;
     }
     AddMessageLine(kLogCannotBeWritten + error);
-    Op().ShowMessage(kLogCannotBeWritten + error);
+    Op().ShowMessage(kLogCannotBeWritten + error, {}, MessageKind::Critical);
     return false;
 }
 

@@ -30,10 +30,6 @@ constexpr char kConfirmProtect[] =
 // The file name display is blanked while the configuration is confirmed again.
 constexpr char kBlankFileName[] = "                     ";
 
-constexpr char kBusyPicture[] = "res/Busy 165x60.bmp";
-constexpr char kPassPicture[] = "res/Pass 165x60.bmp";
-constexpr char kFailPicture[] = "res/Fail 165x60.bmp";
-
 }  // namespace
 
 void CMainDlg::RunProcesses() {
@@ -47,12 +43,13 @@ void CMainDlg::RunProcesses() {
     if (s.gChkProcess == 0) s.gChkProcess = SelectionFromBoxes(*this, false);
     if (s.gChkProcess != s.DownloadedProcess && !s.SingleProcess) {
         AddMessageLine(kDownloadAgain);
-        Op().ShowMessage(kDownloadAgain);
+        Op().ShowMessage(kDownloadAgain, {}, MessageKind::Warning);
         return;
     }
 
     AddMessageLine(kProcessing);
-    Ctl(kResultPicture).picture = kBusyPicture;
+    Ctl(kResultPicture).picture = texts::kBusyPicture;
+    Ctl(kProgress).colour = texts::kProgressGood;
     NotifyChanged();
     Op().Refresh();
 
@@ -107,12 +104,14 @@ void CMainDlg::RunProcesses() {
     // The piece's log line is on the disk before the operator is shown the result, so no
     // result shown is missing from the log, even after a crash or a power cut.
     LogPiece(pass, code);
+    // The verdict shows before any message box about it, which the operator may leave up.
+    Ctl(kResultPicture).picture = pass ? texts::kPassPicture : texts::kFailPicture;
+    Ctl(kProgress).colour = pass ? texts::kProgressGood : texts::kProgressFailed;
     for (const std::string& line : lines) AddMessageLine(line);
     // The rolling code has run out: AUTO stays hidden until the next device listing.
     if (rollEnd) Show(kAuto, false);
-    for (const std::string& box : boxes) Op().ShowMessage(box);
-    Ctl(kResultPicture).picture = pass ? kPassPicture : kFailPicture;
     NotifyChanged();
+    for (const std::string& box : boxes) Op().ShowMessage(box, {}, MessageKind::Critical);
 }
 
 void CMainDlg::OnAuto() {

@@ -109,7 +109,8 @@ void CPrj::Open() {
     Show(kTavSave, !(s_.gHaveUserData && s_.OnlyProgramUserData));
     if (codes_.unreadable) {
         const std::string file = (main_.BasePath() / kServiceSettingsFile).string();
-        main_.Op().ShowMessage(Format(kServiceSettingsUnreadable, file.c_str()));
+        main_.Op().ShowMessage(Format(kServiceSettingsUnreadable, file.c_str()), {},
+                               MessageKind::Warning);
     }
 }
 
@@ -230,7 +231,7 @@ void CMainDlg::OnProject() {
     }
     SessionSettings& s = Settings();
     if (s.gRollingEnable == 1 && s.ProjectLoaded)
-        Op().ShowMessage(texts::kProjectRollingAlarm);
+        Op().ShowMessage(texts::kProjectRollingAlarm, {}, MessageKind::Warning);
     else
         s.ProjectLoaded = 0;
 }

@@ -97,11 +97,11 @@ class ProjectLoad {
         std::error_code ec;
         const std::uintmax_t size = std::filesystem::file_size(path, ec);
         if (!ec && size > kProjectFileLimit) {
-            op_.ShowMessage(Format(kTooLarge, size));
+            op_.ShowMessage(Format(kTooLarge, size), {}, MessageKind::Warning);
             return std::nullopt;
         }
         if (!ReadRegularFile(path, text)) {
-            op_.ShowMessage(texts::kFileNotExit);
+            op_.ShowMessage(texts::kFileNotExit, {}, MessageKind::Warning);
             return std::nullopt;
         }
         // Read onto a copy first: a file that fails to read changes nothing.
@@ -111,12 +111,13 @@ class ProjectLoad {
         try {
             content = ReadProjectFile(text, next, &noType);
         } catch (const ProjectError& e) {
-            op_.ShowMessage(e.what());
+            op_.ShowMessage(e.what(), {}, MessageKind::Warning);
             return std::nullopt;
         }
         if (!content) {
             s_.gDeviceType = 255;
-            op_.ShowMessage(std::string(type_texts::kOtpRefused) + "\r\n" + noType);
+            op_.ShowMessage(std::string(type_texts::kOtpRefused) + "\r\n" + noType, {},
+                            MessageKind::Warning);
             return std::nullopt;
         }
         if (!content->damagedRecord.empty() &&
@@ -133,12 +134,12 @@ class ProjectLoad {
         // file, would program the wrong bytes and be saved so into the next project.
         for (const std::optional<std::string>* name : {&programName, &userDataName}) {
             if (*name && IsWorkFileName(**name)) {
-                op_.ShowMessage(Format(kWorkFileName, (*name)->c_str()));
+                op_.ShowMessage(Format(kWorkFileName, (*name)->c_str()), {}, MessageKind::Warning);
                 return std::nullopt;
             }
         }
         if (userDataName && SameName(*programName, *userDataName)) {
-            op_.ShowMessage(Format(kNamesClash, userDataName->c_str()));
+            op_.ShowMessage(Format(kNamesClash, userDataName->c_str()), {}, MessageKind::Warning);
             return std::nullopt;
         }
 
@@ -146,7 +147,7 @@ class ProjectLoad {
         try {
             return Rebuild(path, *content, *programName, userDataName);
         } catch (const std::exception& e) {
-            op_.ShowMessage(e.what());
+            op_.ShowMessage(e.what(), {}, MessageKind::Warning);
             Stopped();
             return std::nullopt;
         }
@@ -156,7 +157,7 @@ class ProjectLoad {
     // A stored name reduced to a file in User, or nothing after telling the operator.
     std::optional<std::string> Name(const std::string& stored) {
         std::optional<std::string> name = StoredFileName(stored);
-        if (!name) op_.ShowMessage(Format(kNameRefused, stored.c_str()));
+        if (!name) op_.ShowMessage(Format(kNameRefused, stored.c_str()), {}, MessageKind::Warning);
         return name;
     }
 
@@ -202,9 +203,10 @@ class ProjectLoad {
         job.crcAlways = true;
         job.vtForm = content.enciphered ? VtRecordForm::E16File : VtRecordForm::Plain;
         if (s_.gHaveUserData) job.userData = content.userData;
-        const ProgramImageResult built =
-            BuildProgramImages(s_, job, [this](const std::string& t) { op_.ShowMessage(t); });
-        if (built.overlap) op_.ShowMessage(texts::kOverlap);
+        const ProgramImageResult built = BuildProgramImages(s_, job, [this](const std::string& t) {
+            op_.ShowMessage(t, {}, MessageKind::Warning);
+        });
+        if (built.overlap) op_.ShowMessage(texts::kOverlap, {}, MessageKind::Warning);
         if (!built.ok || built.overlap) {
             Stopped();
             return std::nullopt;
@@ -231,7 +233,7 @@ bool SaveProject(CMainDlg& main, const std::string& path) {
     if (ReadRegularFile(source.programPath, text))
         source.program = std::move(text);
     else
-        op.ShowMessage(texts::kFileNotExit);
+        op.ShowMessage(texts::kFileNotExit, {}, MessageKind::Warning);
     if (s.IsVtFamily() && s.gHaveUserData) {
         std::string bytes;
         if (ReadRegularFile(s.gUserDataName, bytes)) source.userData = std::move(bytes);
@@ -245,14 +247,14 @@ bool SaveProject(CMainDlg& main, const std::string& path) {
     try {
         content = ProjectFileText(s, source);
     } catch (const std::exception& e) {
-        op.ShowMessage(e.what());
+        op.ShowMessage(e.what(), {}, MessageKind::Warning);
         return false;
     }
     // Written beside the target and renamed over it: a failed save leaves the old file whole.
     // The file holds the chip's passwords: a new one is readable by its owner alone.
     std::string error;
     if (!WriteFileAtomically(path, content, &error, NewFileAccess::OwnerOnly)) {
-        op.ShowMessage(Format(kCannotWrite, error.c_str()));
+        op.ShowMessage(Format(kCannotWrite, error.c_str()), {}, MessageKind::Warning);
         return false;
     }
     main.AddMessageLine(Format("%s saved", path.c_str()));

@@ -155,7 +155,7 @@ void CReadDlg::BuildParameterView() {
     s_.InfoBase = facts.infoBase;
     s_.ProtectStart = facts.protectStart;
     s_.ProtectSize = facts.protectSize;
-    if (facts.codeSpaceWarning) op_.ShowMessage(kCodeSpaceWarning);
+    if (facts.codeSpaceWarning) op_.ShowMessage(kCodeSpaceWarning, {}, MessageKind::Warning);
 
     columns_ = {{"Item ", 200}, {"Value", 100}, {"Others", 300}};
     for (std::size_t i = 0; i < facts.items.size(); ++i) {
@@ -198,7 +198,7 @@ void CReadDlg::Save() {
     const std::string report = readback::ReadReport(s_, *code, *info);
     std::string error;
     if (!WriteFileAtomically(*path, report, &error)) {
-        op_.ShowMessage(ShortText(error));
+        op_.ShowMessage(ShortText(error), {}, MessageKind::Warning);
         return;
     }
     savedReport_ = *path;

@@ -54,11 +54,11 @@ bool Receive(CMainDlg& main, link::WriterOperation& op, const Command& command,
              const TransferTexts& texts, std::ostream& file, bool showProgress) {
     const link::Exchange size = op.Run(command);
     if (size.status == link::ExchangeStatus::WriteFailed) {
-        main.Op().ShowMessage(texts.sendFailure);
+        main.Op().ShowMessage(texts.sendFailure, {}, MessageKind::Critical);
         return false;
     }
     if (size.status != link::ExchangeStatus::Ok) {
-        main.Op().ShowMessage(texts.sizeFailure);
+        main.Op().ShowMessage(texts.sizeFailure, {}, MessageKind::Critical);
         return false;
     }
     std::function<void(int)> progress;
@@ -72,7 +72,7 @@ bool Receive(CMainDlg& main, link::WriterOperation& op, const Command& command,
         };
     }
     if (!op.ReceivePackets(Command::Size(size.reply), file, progress)) {
-        main.Op().ShowMessage(link::texts::kPacketFailure);
+        main.Op().ShowMessage(link::texts::kPacketFailure, {}, MessageKind::Critical);
         return false;
     }
     return true;
@@ -83,7 +83,8 @@ bool Receive(CMainDlg& main, link::WriterOperation& op, const Command& command,
 // not all reach it.
 bool WriteUserFile(CMainDlg& main, const char* name, std::string_view bytes) {
     if (!WriteWorkFile(main.UserPath() / name, bytes, WorkFileMode::Replace)) {
-        main.Op().ShowMessage(Format(link::texts::kFailedOpeningFile, name));
+        main.Op().ShowMessage(Format(link::texts::kFailedOpeningFile, name), {},
+                              MessageKind::Critical);
         return false;
     }
     return true;
@@ -96,7 +97,7 @@ bool WriteUniformCode(CMainDlg& main, link::WriterOperation& op, std::uint8_t fi
     if (!WriteUserFile(main, texts::kCodeFile, bytes)) return false;
     // The read ends with the pass command; the read is done only when the Writer took it.
     if (!op.Run(cmd::Pass{}).Ok()) {
-        main.Op().ShowMessage(texts::kPassSendFailure);
+        main.Op().ShowMessage(texts::kPassSendFailure, {}, MessageKind::Critical);
         return false;
     }
     op.Time().Sleep(cmd::Pass::kWaitAfter);
@@ -136,7 +137,8 @@ bool ReadCode(CMainDlg& main, link::WriterOperation& op) {
     if (empty) {
         if (ok) {
             RemoveFile(codePath);
-            main.Op().ShowMessage(Format(link::texts::kZeroLength, texts::kCodeFile));
+            main.Op().ShowMessage(Format(link::texts::kZeroLength, texts::kCodeFile), {},
+                                  MessageKind::Critical);
         }
         s.LastCommandOk = 0;
         ok = false;
@@ -236,7 +238,8 @@ bool ReadInfo(CMainDlg& main) {
     if (s.LastCommandOk && ok) main.AddMessageLine(texts::kInfoReadOk);
     const bool noInfoBlock = s.gDeviceType == 17 || s.gDeviceType == 18 || s.gDeviceType == 19;
     if (empty && !noInfoBlock && !s.IsVtFamily())
-        main.Op().ShowMessage(Format(link::texts::kZeroLength, texts::kInfoFile));
+        main.Op().ShowMessage(Format(link::texts::kZeroLength, texts::kInfoFile), {},
+                              MessageKind::Critical);
     return ok;
 }
 
@@ -263,7 +266,8 @@ bool ReadIc(CMainDlg& main) {
         return true;
     }
     // The chip's download is asked for only when a Writer answered for it.
-    if (!s.LastCommandOk && code != CodeRead::NotOpened) main.Op().ShowMessage(FailureText(s));
+    if (!s.LastCommandOk && code != CodeRead::NotOpened)
+        main.Op().ShowMessage(FailureText(s), {}, MessageKind::Critical);
     ShowPicture(main, texts::kFailPicture);
     return false;
 }

@@ -24,7 +24,7 @@ bool Usable(CMainDlg& main, link::WriterOperation& op) {
         case link::OpenOutcome::Opened:
             return true;
         case link::OpenOutcome::NoSelection:
-            main.Op().ShowMessage(link::texts::kOpenFailure);
+            main.Op().ShowMessage(link::texts::kOpenFailure, {}, MessageKind::Critical);
             break;
         case link::OpenOutcome::OpenFailed:
             main.AddMessageLine(link::texts::kOpenUsbFailed);
@@ -51,7 +51,7 @@ bool SoftwareReset(CMainDlg& main) {
     if (!Usable(main, op)) return false;
     const link::Exchange x = op.Run(cmd::SoftwareReset{});
     if (!x.Ok()) {
-        main.Op().ShowMessage(texts::kSwResetSendFailure);
+        main.Op().ShowMessage(texts::kSwResetSendFailure, {}, MessageKind::Critical);
         s.LastCommandOk = 0;
         return false;
     }
@@ -75,9 +75,9 @@ bool TestModeCheck(CMainDlg& main, link::OpenOutcome* opened) {
     const link::Exchange x = op.Run(command);
     bool ok = false;
     if (x.status == link::ExchangeStatus::WriteFailed) {
-        main.Op().ShowMessage(texts::kTestModeSendFailure);
+        main.Op().ShowMessage(texts::kTestModeSendFailure, {}, MessageKind::Critical);
     } else if (x.status == link::ExchangeStatus::ReadFailed) {
-        main.Op().ShowMessage(texts::kTestModeReadFailure);
+        main.Op().ShowMessage(texts::kTestModeReadFailure, {}, MessageKind::Critical);
     } else {
         const auto& r = x.reply;
         const bool vt = s.IsVtFamily();
@@ -120,9 +120,9 @@ bool FunctionTrail(CMainDlg& main) {
     const link::Exchange x = op.Run(command);
     bool ok = false;
     if (x.status == link::ExchangeStatus::WriteFailed) {
-        main.Op().ShowMessage(texts::kTrailSendFailure);
+        main.Op().ShowMessage(texts::kTrailSendFailure, {}, MessageKind::Critical);
     } else if (x.status == link::ExchangeStatus::ReadFailed) {
-        main.Op().ShowMessage(texts::kTrailReadFailure);
+        main.Op().ShowMessage(texts::kTrailReadFailure, {}, MessageKind::Critical);
     } else if (x.status == link::ExchangeStatus::Refused) {
         main.AddMessageLine(texts::kTrailFailed);
     } else {
@@ -154,10 +154,10 @@ std::uint8_t CheckFlashStatus(CMainDlg& main, link::WriterOperation& op) {
     const link::Exchange x = op.Run(cmd::FlashStatus{});
     switch (x.status) {
         case link::ExchangeStatus::WriteFailed:
-            main.Op().ShowMessage(texts::kFlashStatusSendFailure);
+            main.Op().ShowMessage(texts::kFlashStatusSendFailure, {}, MessageKind::Critical);
             break;
         case link::ExchangeStatus::ReadFailed:
-            main.Op().ShowMessage(texts::kFlashStatusReadFailure);
+            main.Op().ShowMessage(texts::kFlashStatusReadFailure, {}, MessageKind::Critical);
             break;
         case link::ExchangeStatus::Refused:
             main.AddMessageLine(texts::kFlashStatusFailed);
@@ -211,10 +211,10 @@ bool ReadChecksum(CMainDlg& main, link::WriterOperation& op) {
     const link::Exchange x = op.Run(cmd::ReadChecksum{});
     switch (x.status) {
         case link::ExchangeStatus::WriteFailed:
-            main.Op().ShowMessage(texts::kChecksumSendFailure);
+            main.Op().ShowMessage(texts::kChecksumSendFailure, {}, MessageKind::Critical);
             return false;
         case link::ExchangeStatus::ReadFailed:
-            main.Op().ShowMessage(texts::kChecksumReadFailure);
+            main.Op().ShowMessage(texts::kChecksumReadFailure, {}, MessageKind::Critical);
             return false;
         case link::ExchangeStatus::Refused:
             main.AddMessageLine(texts::kChecksumFailed);
@@ -232,14 +232,14 @@ bool WriteInfoBlock(CMainDlg& main, link::WriterOperation& op) {
     const link::Exchange x = op.Run(cmd::WriteInfoBlock{});
     switch (x.status) {
         case link::ExchangeStatus::WriteFailed:
-            main.Op().ShowMessage(texts::kInfoWriteSendFailure);
+            main.Op().ShowMessage(texts::kInfoWriteSendFailure, {}, MessageKind::Critical);
             return false;
         case link::ExchangeStatus::ReadFailed:
-            main.Op().ShowMessage(texts::kInfoWriteReadFailure);
+            main.Op().ShowMessage(texts::kInfoWriteReadFailure, {}, MessageKind::Critical);
             return false;
         case link::ExchangeStatus::Refused:
             main.AddMessageLine(texts::kInfoWriteFailLine);
-            main.Op().ShowMessage(texts::kInfoWriteFailBox);
+            main.Op().ShowMessage(texts::kInfoWriteFailBox, {}, MessageKind::Critical);
             return false;
         case link::ExchangeStatus::Ok:
             break;

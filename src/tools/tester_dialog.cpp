@@ -188,7 +188,7 @@ std::optional<CTester::Request> CTester::BuildRequest() {
     }
     if (Checked(kAutoTrim)) {
         if (targetText_.empty()) {
-            main_.Op().ShowMessage(tester_texts::kTargetEmpty);
+            main_.Op().ShowMessage(tester_texts::kTargetEmpty, {}, MessageKind::Warning);
             return std::nullopt;
         }
         request.operation =
@@ -207,7 +207,7 @@ std::optional<CTester::Request> CTester::BuildRequest() {
         if (IsWriterIdWrite(codeText_)) {
             const unsigned long id = std::stoul(codeText_.substr(2));
             if (id > 0xFFFF) {
-                main_.Op().ShowMessage(tester_texts::kWriterIdRange);
+                main_.Op().ShowMessage(tester_texts::kWriterIdRange, {}, MessageKind::Warning);
                 return std::nullopt;
             }
             request.value1 = static_cast<std::uint8_t>(id >> 8);
@@ -217,7 +217,7 @@ std::optional<CTester::Request> CTester::BuildRequest() {
         }
     }
     if (codeText_.empty()) {
-        main_.Op().ShowMessage(tester_texts::kCodeEmpty);
+        main_.Op().ShowMessage(tester_texts::kCodeEmpty, {}, MessageKind::Warning);
         return std::nullopt;
     }
     request.value1 = HexByte(codeText_);
@@ -241,7 +241,7 @@ bool CTester::Send() {
         case link::OpenOutcome::Opened:
             break;
         case link::OpenOutcome::NoSelection:
-            op.ShowMessage(link::texts::kOpenFailure);
+            op.ShowMessage(link::texts::kOpenFailure, {}, MessageKind::Critical);
             return false;
         case link::OpenOutcome::OpenFailed:
             main_.AddMessageLine(link::texts::kOpenUsbFailed);
@@ -250,7 +250,7 @@ bool CTester::Send() {
             return false;
     }
     if (request->operation == kNoTrim) {
-        op.ShowMessage(tester_texts::kNoTrim);
+        op.ShowMessage(tester_texts::kNoTrim, {}, MessageKind::Critical);
         return false;
     }
 
@@ -264,13 +264,13 @@ bool CTester::Send() {
     const link::Exchange x = writer.Run(command);
     switch (x.status) {
         case link::ExchangeStatus::WriteFailed:
-            op.ShowMessage(tester_texts::kNoTrim);
+            op.ShowMessage(tester_texts::kNoTrim, {}, MessageKind::Critical);
             return false;
         case link::ExchangeStatus::ReadFailed:
-            op.ShowMessage(rule.readFailure);
+            op.ShowMessage(rule.readFailure, {}, MessageKind::Critical);
             return false;
         case link::ExchangeStatus::Refused:
-            op.ShowMessage(tester_texts::kTesterFail);
+            op.ShowMessage(tester_texts::kTesterFail, {}, MessageKind::Critical);
             return false;
         case link::ExchangeStatus::Ok:
             break;
@@ -306,7 +306,7 @@ bool CTester::Send() {
         default:
             // The plain commands report success with a zero result byte.
             if (high != 0) {
-                op.ShowMessage(tester_texts::kTesterFail);
+                op.ShowMessage(tester_texts::kTesterFail, {}, MessageKind::Critical);
                 return false;
             }
             break;

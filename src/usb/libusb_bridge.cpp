@@ -72,6 +72,8 @@ std::string DescriptorProduct(libusb_device* device) {
     return text;
 }
 
+static_assert(kUsbAccessDenied == Bridge::kAccessDenied, "the window tells no permission by it");
+
 BridgeStatus OpenStatus(int error) {
     switch (error) {
         case LIBUSB_ERROR_ACCESS:
@@ -103,6 +105,12 @@ struct HotplugEntry {
         return 0;  // stay registered
     }
 };
+
+std::string LibusbVersion() {
+    const libusb_version* v = libusb_get_version();
+    return Format("%u.%u.%u", static_cast<unsigned>(v->major), static_cast<unsigned>(v->minor),
+                  static_cast<unsigned>(v->micro));
+}
 
 std::unique_ptr<LibusbBridge> MakeUsbBridge(const std::filesystem::path& baseFolder) {
     std::error_code ec;

@@ -4,6 +4,7 @@
 
 #include "app/about_dlg.h"
 #include "app/control_ids.h"
+#include "app/texts.h"
 #include "support/main_window_fixture.h"
 
 namespace tav {
@@ -27,7 +28,8 @@ TEST_F(MainDlgTest, InitialisationShowsTheStartState) {
                    kLogo, kResultPicture})
         EXPECT_TRUE(main.Ctl(id).visible) << id;
     EXPECT_EQ(main.Ctl(kLogo).picture, "res/Tav logo 120x50.bmp");
-    EXPECT_EQ(main.Ctl(kResultPicture).picture, "res/Pass 165x60.bmp");
+    // No piece has passed yet: the neutral picture, not PASS.
+    EXPECT_EQ(main.Ctl(kResultPicture).picture, "res/Ready 165x60.bmp");
     EXPECT_EQ(main.Ctl(kProgress).colour, 0x007800u);
     EXPECT_EQ(main.Ctl(kProject).tooltip, "Project File");
     EXPECT_EQ(main.Ctl(kExit).tooltip, "Exit");
@@ -102,9 +104,14 @@ TEST_F(MainDlgTest, ExitEmptiesUserAndEndsTheWindow) {
     EXPECT_TRUE(std::filesystem::exists(dir / "Log" / "log.txt"));
 }
 
-TEST_F(MainDlgTest, AboutBoxShowsNameAndVersion) {
-    op.scripts[CAboutDlg::kTemplateId] = [](WindowModel& about) {
+TEST_F(MainDlgTest, AboutBoxShowsNameVersionLicenceLibrariesAndFolder) {
+    main.SetComponentVersions("Qt 6.4.2, libusb 1.0.26");
+    op.scripts[CAboutDlg::kTemplateId] = [this](WindowModel& about) {
         EXPECT_EQ(about.Text(CAboutDlg::kNameText), "Tav Writer V3.37");
+        EXPECT_NE(about.Text(CAboutDlg::kCopyrightText).find(texts::kLicenceLine),
+                  std::string::npos);
+        EXPECT_EQ(about.Text(CAboutDlg::kComponentsText), "Qt 6.4.2, libusb 1.0.26");
+        EXPECT_EQ(about.Text(CAboutDlg::kFolderText), "Working folder: " + dir.Path().string());
         about.Click(kIdOk);
     };
     main.Click(kAbout);

@@ -58,6 +58,31 @@ TEST_F(SecurityTest, RowsShownByTypeAndOptionBits) {
     none.Open();
     EXPECT_FALSE(none.Ctl(kPnsa).visible);
     EXPECT_FALSE(none.Ctl(kE16Key).visible);
+    // A chip without security settings says so instead of showing an empty window.
+    EXPECT_TRUE(none.Ctl(kNothingToSet).visible);
+    EXPECT_EQ(none.Text(kNothingToSet),
+              "This chip has no security settings: there is nothing to set here.");
+    EXPECT_FALSE(kr.Ctl(kNothingToSet).visible);
+    EXPECT_FALSE(vt.Ctl(kNothingToSet).visible);
+}
+
+// A BL or OCD password left empty turns its option off at OK; the dialog says so while the
+// edit is empty, so the option is not unticked unannounced.
+TEST_F(SecurityTest, AnEmptyVtPasswordSaysItsOptionWillBeUnticked) {
+    settings.gDeviceType = 0x1B;
+    settings.ProductName = "VT8372";
+    settings.gTypeCfg = 0xD6;  // BL and OCD password on
+    settings.BlPasswordText = "00112233445566778899AABBCCDDEEFF";
+    settings.OcdPasswordText = "";
+    CSecurity vt(main, CSecurity::Placement::OverTypeDialog);
+    vt.Open();
+    EXPECT_FALSE(vt.Ctl(kBlOffNote).visible);
+    EXPECT_TRUE(vt.Ctl(kOcdOffNote).visible);
+    EXPECT_EQ(vt.Text(kOcdOffNote), "Left empty, OK unticks the OCD Password option.");
+    vt.Type(kBlPassword, "");
+    EXPECT_TRUE(vt.Ctl(kBlOffNote).visible);
+    vt.Type(kOcdPassword, "0");
+    EXPECT_FALSE(vt.Ctl(kOcdOffNote).visible);
 }
 
 TEST_F(SecurityTest, AddressRanges) {

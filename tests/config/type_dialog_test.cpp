@@ -55,6 +55,9 @@ TEST_F(TypeDialogTest, OpeningWithoutTypeHidesEverythingAndSetsRollingDefaults) 
     dlg.Open();
     EXPECT_TRUE(dlg.Checked(kKr));
     EXPECT_FALSE(dlg.Ctl(kVt).visible);  // the newer Writer model has no VT serial
+    // ...and the dialog says why the VT choice is missing.
+    EXPECT_TRUE(dlg.Ctl(kNoVtNote).visible);
+    EXPECT_EQ(dlg.Ctl(kNoVtNote).caption, "(no VT here)");
     EXPECT_EQ(dlg.ListText(kIcType), "Select...");
     EXPECT_EQ(Entries(dlg, kIcType).front(), "KR3547");
     for (int id : kPinLeft) EXPECT_FALSE(dlg.Ctl(id).visible);
@@ -72,6 +75,7 @@ TEST_F(TypeDialogTest, SerialSwitchClearsTheTypeOfTheOtherSerial) {
     settings.WriterModel = 0;
     CType dlg(main);
     dlg.Open();
+    EXPECT_FALSE(dlg.Ctl(kNoVtNote).visible);  // this model has VT
     Choose(dlg, "KR3579", "LQ032");
     EXPECT_EQ(settings.gDeviceType, 0x07);
     dlg.Click(kVt);

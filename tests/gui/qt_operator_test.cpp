@@ -32,5 +32,28 @@ TEST(QtOperator, EnterAndEscAnswerNoWhereYesTakesARisk) {
     EXPECT_TRUE(op.AskYesNoDefaultNo("Load it anyway?", {}));
 }
 
+TEST(QtOperator, AMessageBoxShowsTheIconOfItsKindAndTheTextAsItIs) {
+    gui::QtOperator op({});
+    const struct {
+        MessageKind kind;
+        QMessageBox::Icon icon;
+    } cases[] = {{MessageKind::Information, QMessageBox::Information},
+                 {MessageKind::Warning, QMessageBox::Warning},
+                 {MessageKind::Critical, QMessageBox::Critical}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.icon));
+        QMessageBox::Icon shown = QMessageBox::NoIcon;
+        QString text;
+        OnTheBox([&](QMessageBox* box) {
+            shown = box->icon();
+            text = box->text();
+            box->accept();
+        });
+        op.ShowMessage("Process Fail, ErrCode=0x0d, ERR_Erase  !!!", {}, c.kind);
+        EXPECT_EQ(shown, c.icon);
+        EXPECT_EQ(text.toStdString(), "Process Fail, ErrCode=0x0d, ERR_Erase  !!!");
+    }
+}
+
 }  // namespace
 }  // namespace tav

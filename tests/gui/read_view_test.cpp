@@ -97,6 +97,12 @@ TEST(ReadView, ReadIcShowsTheChipInBothViews) {
         EXPECT_EQ(table->model()->headerData(2, Qt::Horizontal).toString(), "Others");
         EXPECT_EQ(Background(*table, 0), QColor(Qt::white));
         shots.Grab(dialog, "1_user_parameter");
+        // The columns fill the list's width: no empty strip after the last one.
+        QApplication::processEvents();
+        int filled = 0;
+        for (int col = 0; col < table->model()->columnCount(); ++col)
+            filled += table->columnWidth(col);
+        EXPECT_EQ(filled, table->viewport()->width());
 
         // The operator clicks the radio button of the other view.
         qobject_cast<QRadioButton*>(dialog.View()->WidgetFor(read_ids::kCodeMemory))->click();

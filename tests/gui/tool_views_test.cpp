@@ -5,9 +5,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QImage>
 #include <QPushButton>
 #include <QThread>
+#include <QTreeWidget>
 #include <filesystem>
 
 #include "gui/model_view.h"
@@ -64,6 +66,26 @@ TEST_F(ToolViewsTest, TesterDialogPaintsItsColour) {
     view.Sync();
     EXPECT_EQ(At(view, 2, 2), QColor(200, 160, 160));
     EXPECT_FALSE(view.WidgetFor(tester_ids::kRegisterList)->isHidden());
+    // Every byte column of the register table shows whole, within the list.
+    view.show();
+    view.Sync();
+    auto* table = qobject_cast<QTreeWidget*>(view.WidgetFor(tester_ids::kRegisterList));
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->columnCount(), 9);
+    const QFontMetrics metrics(table->font());
+    for (int col = 0; col < 9; ++col) {
+        SCOPED_TRACE(col);
+        const QHeaderView* header = table->header();
+        EXPECT_LE(header->sectionViewportPosition(col) + header->sectionSize(col),
+                  table->viewport()->width());
+        EXPECT_GE(header->sectionSize(col),
+                  metrics.horizontalAdvance(table->headerItem()->text(col)));
+    }
+    // The labels and the column heads are the tester's own texts.
+    EXPECT_EQ(dlg.Text(tester_ids::kTarget), "0xFF");
+    EXPECT_EQ(dlg.Ctl(tester_ids::kTargetLabel).caption, "Target :  0x");
+    EXPECT_EQ(dlg.Ctl(tester_ids::kCodeLabel).caption, "Code :    0x");
+    EXPECT_EQ(table->headerItem()->text(1), "0x00");
     Keep(view, "tester");
 }
 

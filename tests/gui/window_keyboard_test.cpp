@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "gui/main_window.h"
+#include "gui/model_dialog.h"
 #include "gui/model_view.h"
 #include "gui/window_states.h"
 
@@ -86,6 +87,47 @@ TEST_F(MainWindowKeys, F5AndSpaceRunAutoWhereverTheFocusIsButInAnEdit) {
     EXPECT_EQ(autoRuns(), 3);
 }
 
+TEST_F(MainWindowKeys, CtrlKeysPressTheStepsOfAJobAndTheTooltipsTellThem) {
+    const struct {
+        Qt::Key key;
+        int id;
+        const char* tooltip;
+        int opens;  // the dialog the step opens; 0: it asks for the type first
+    } cases[] = {
+        {Qt::Key_T, kType, "IC Type (Ctrl+T)", type_ids::kTemplate},
+        {Qt::Key_L, kLoad, "Load H16 File (Ctrl+L)", 0},
+        {Qt::Key_D, kDownload, "Download to Buffer (Ctrl+D)", 0},
+        {Qt::Key_R, kRead, "Read IC (Ctrl+R)", 0},
+        {Qt::Key_P, kProject, "Project File (Ctrl+P)", project_ids::kTemplate},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tooltip);
+        EXPECT_EQ(Widget(c.id)->toolTip().toStdString(), c.tooltip);
+        op.opened.clear();
+        op.messages.clear();
+        Widget(kAbout)->setFocus();
+        QTest::keyClick(Widget(kAbout), c.key, Qt::ControlModifier);
+        if (c.opens) {
+            EXPECT_EQ(op.opened, std::vector<int>{c.opens});
+        } else {
+            EXPECT_EQ(op.messages, std::vector<std::string>{texts::kPromptAssignType});
+        }
+    }
+}
+
+TEST_F(MainWindowKeys, TheMessageListShowsWhenItHasTheFocus) {
+    QWidget* list = Widget(kMessageList);
+    const QColor mark("#1d5fd0");
+    Widget(kAbout)->setFocus();
+    QApplication::processEvents();
+    const QImage without = list->grab().toImage();
+    EXPECT_NE(without.pixelColor(0, without.height() / 2), mark);
+    list->setFocus();
+    QApplication::processEvents();
+    const QImage with = list->grab().toImage();
+    EXPECT_EQ(with.pixelColor(0, with.height() / 2), mark);
+}
+
 TEST_F(MainWindowKeys, TabFollowsTheScreenLeftAreaThenProcessColumn) {
     const std::vector<int> expected{kType,       kLoad,     kRead,       kFileName,  kMessageList,
                                     kDownload,   kErase,    kBlank,      kProgram,   kVerify,
@@ -125,6 +167,42 @@ TEST(DialogKeys, TabSkipsToTheCheckedRadioAndArrowsMoveWithinTheGroup) {
     EXPECT_EQ(TabRound(view, dlg, kVt).at(1), kIcType);
     QTest::keyClick(view.WidgetFor(kVt), Qt::Key_Up);
     EXPECT_TRUE(dlg.Checked(kKr));
+}
+
+TEST(DialogKeys, EnterInAnEditPressesOkAndButtonsHaveAltLetters) {
+    test::GuiFixture f;
+    {
+        COption option(f.main);
+        option.Open();
+        gui::ModelDialog dialog(option, f.dir.Path(), nullptr);
+        dialog.View()->Sync();
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        auto* delay = qobject_cast<QLineEdit*>(dialog.View()->WidgetFor(option_ids::kDelay));
+        ASSERT_NE(delay, nullptr);
+        delay->setFocus();
+        QTest::keyClicks(delay, "7");
+        QTest::keyClick(delay, Qt::Key_Return);
+        EXPECT_TRUE(option.Ended());
+        EXPECT_EQ(option.Result(), kIdOk);
+    }
+
+    using namespace type_ids;
+    CType type(f.main);
+    type.Open();
+    gui::ModelDialog dialog(type, f.dir.Path(), nullptr);
+    dialog.View()->Sync();
+    const struct {
+        int id;
+        const char* shown;
+    } buttons[] = {
+        {kLoadCfg, "&Load CFG"}, {kSaveCfg, "&Save CFG"}, {kIdOk, "&OK"}, {kIdCancel, "&CANCEL"}};
+    for (const auto& b : buttons) {
+        const auto* button = qobject_cast<QAbstractButton*>(dialog.View()->WidgetFor(b.id));
+        EXPECT_EQ(button->text(), b.shown);
+        EXPECT_EQ(button->shortcut(), QKeySequence::mnemonic(b.shown));
+    }
 }
 
 }  // namespace

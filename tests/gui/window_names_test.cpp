@@ -75,7 +75,7 @@ TEST(WindowNames, ButtonsFoundByNameRunTheirHandlers) {
     view.Sync();
     QAbstractButton* ok = ButtonsNamed(&view, "OK").at(0);
     // The close picture stays, beside the caption.
-    EXPECT_EQ(ok->text(), "OK");
+    EXPECT_EQ(ok->text().remove('&'), "OK");
     EXPECT_FALSE(ok->icon().isNull());
     ok->click();
     EXPECT_TRUE(dlg.Ended());

@@ -130,7 +130,9 @@ inline std::vector<WindowState> AllWindowStates() {
          }},
         {"About",
          [](GuiFixture&, std::unique_ptr<WindowModel>& keep) -> WindowModel& {
-             keep = std::make_unique<CAboutDlg>();
+             keep = std::make_unique<CAboutDlg>(
+                 "Qt 6.4.2, libusb 1.0.26",
+                 "/srv/production/line-3/station-2/tavwriter-working-folder");
              return *keep;
          }},
     };

@@ -241,7 +241,13 @@ TEST_F(SeveralWritersTest, AWriterReservedElsewhereIsNotTouched) {
         EXPECT_EQ(locks.releases, releasesBefore + (c.entry == 1 ? 1 : 0));
         EXPECT_EQ(op.messages, (std::vector<std::string>{c.box}));
         EXPECT_TRUE(station.WriterRefused);
-        EXPECT_EQ(station.MessageLines().size(), linesBefore);  // no firmware verdict
+        // No firmware verdict: only the refusal, in the window's message list.
+        ASSERT_EQ(station.MessageLines().size(), linesBefore + 1);
+        EXPECT_EQ(station.MessageLines().back(),
+                  c.entry == 1 ? "Tav Writer sim-1: in use by another program. Production is "
+                                 "off until a Writer is connected."
+                               : "Tav Writer sim-2: cannot be reserved for this program. "
+                                 "Production is off until a Writer is connected.");
         for (int id = 1; id <= 3; ++id) EXPECT_TRUE(Heard(id).empty()) << id;
     }
     EXPECT_EQ(Format(link::texts::kWriterInUse, "sim-1"),

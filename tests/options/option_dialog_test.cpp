@@ -67,6 +67,8 @@ TEST_F(OptionDialogTest, OpeningShowsTheSwitchesAndAnEmptyDelay) {
     // Not a VT8302: no user data for this chip.
     EXPECT_FALSE(dlg.Ctl(kUserData).enabled);
     EXPECT_FALSE(dlg.Ctl(kLoadData).enabled);
+    // The switch has a caption of its own, not only the group's.
+    EXPECT_EQ(dlg.Ctl(kUserData).caption, "Add");
 }
 
 TEST_F(OptionDialogTest, OkStoresTheSwitchesAndTheDelay) {

@@ -163,9 +163,10 @@ TEST_F(RunProcessesTest, RollEndHidesAuto) {
 TEST_F(RunProcessesTest, EveryResultIsShownOnlyOnceThePieceIsLogged) {
     struct LogReadingOperator : test::ScriptedOperator {
         std::function<void()> onBox;
-        void ShowMessage(const std::string& text, const std::string& caption) override {
+        void ShowMessage(const std::string& text, const std::string& caption,
+                         MessageKind kind) override {
             onBox();
-            ScriptedOperator::ShowMessage(text, caption);
+            ScriptedOperator::ShowMessage(text, caption, kind);
         }
     } reader;
     CMainDlg window(settings, CMainDlg::Ports{reader, clock, bridge, nullptr});

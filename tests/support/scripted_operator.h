@@ -13,12 +13,14 @@
 namespace tav::test {
 
 class ScriptedOperator : public Operator {
-public:
+  public:
     using DialogScript = std::function<void(WindowModel&)>;
 
-    void ShowMessage(const std::string& text, const std::string& caption = {}) override {
+    void ShowMessage(const std::string& text, const std::string& caption = {},
+                     MessageKind kind = MessageKind::Information) override {
         messages.push_back(text);
         captions.push_back(caption);
+        kinds.push_back(kind);
     }
     bool AskYesNo(const std::string& text, const std::string& = {}) override {
         questions.push_back(text);
@@ -75,6 +77,7 @@ public:
 
     std::vector<std::string> messages;
     std::vector<std::string> captions;
+    std::vector<MessageKind> kinds;  // of each message box
     std::vector<std::string> questions;
     std::vector<std::string> defaultNoQuestions;  // the questions among them whose default is No
     std::vector<FileDialogRequest> fileRequests;
@@ -82,7 +85,7 @@ public:
     std::vector<bool> waitCursorChanges;
     std::vector<std::string> launched;
 
-private:
+  private:
     bool NextAnswer() {
         if (answers.empty()) return defaultAnswer;
         const bool answer = answers.front();
