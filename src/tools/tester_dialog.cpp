@@ -56,7 +56,7 @@ bool IsWriterIdWrite(const std::string& text) {
 
 }  // namespace
 
-CTester::CTester(CMainDlg& main) : WindowModel(kTemplate, "Tester", 340, 200), main_(main) {
+CTester::CTester(CMainDlg& main) : WindowModel(kTemplate, "Tester", 372, 200), main_(main) {
     AddControls();
     SetBackground(0xC8A0A0);  // red 200, green 160, blue 160
 }
@@ -98,17 +98,17 @@ void CTester::AddControls() {
 
     Add(MakeControl(kSend, ControlKind::Button, "Send", {8, 134, 70, 18}));
     Add(MakeControl(kSetRegister, ControlKind::Button, "Set Register", {88, 134, 70, 18}));
-    Control close = MakeControl(kClose, ControlKind::Button, "CLOSE", {270, 174, 62, 20});
+    Control close = MakeControl(kClose, ControlKind::Button, "CLOSE", {302, 174, 62, 20});
     close.picture = "res/iwter_Close.bmp";
     close.tooltip = "Close the tester";
     Add(close);
 
     // The register group is drawn as the Writer's tools always had it; it has no behaviour.
     Add(MakeControl(kRegisterGroup, ControlKind::GroupBox, "Information Register",
-                    {164, 8, 168, 150}));
+                    {164, 8, 200, 150}));
     Control list =
         MakeControl(kRegisterList, ControlKind::ListView,
-                    " \t0x00\t0x01\t0x02\t0x03\t0x04\t0x05\t0x06\t0x07", {170, 20, 156, 82});
+                    " \t0x00\t0x01\t0x02\t0x03\t0x04\t0x05\t0x06\t0x07", {170, 20, 188, 82});
     list.accessibleName = "Information Register";
     for (const char* row : {"0x00", "0x08", "0x10", "0x18", "0x20"})
         list.entries.push_back(std::string(row) + "\tFF\tFF\tFF\tFF\tFF\tFF\tFF\tFF");
@@ -124,7 +124,7 @@ void CTester::AddControls() {
     page.accessibleName = "Register page";
     Add(page);
     Add(MakeControl(kAddressLabel, ControlKind::Static, "Address : ", {170, 128, 40, 10}));
-    Add(MakeControl(kRegisterSave, ControlKind::Button, "Save", {276, 126, 50, 16}));
+    Add(MakeControl(kRegisterSave, ControlKind::Button, "Save", {308, 126, 50, 16}));
 }
 
 void CTester::Open() {
