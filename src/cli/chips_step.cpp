@@ -1,5 +1,6 @@
 // The chips step: every model and package of the product catalogue, with where the model's
 // code lies, so that a program can be checked against its chip before a Writer is attached.
+#include <algorithm>
 #include <ostream>
 
 #include "cli/steps.h"
@@ -9,6 +10,13 @@
 namespace tav::cli {
 
 std::vector<std::string> ChipLines() {
+    // The IC type lists of the configuration dialog, with the models that writer.cfg may add.
+    std::vector<std::string> offered = product::KrTypeList({"KR3142", "60Q", "41Q"});
+    for (const std::string& name : product::VtTypeList()) offered.push_back(name);
+    std::size_t nameWidth = 0;
+    for (int code = 0; code < kProductCount; ++code)
+        nameWidth = std::max(
+            nameWidth, std::string(product::Row(static_cast<std::uint8_t>(code))->name).size());
     std::vector<std::string> lines;
     for (int code = 0; code < kProductCount; ++code) {
         const auto type = static_cast<std::uint8_t>(code);
@@ -19,11 +27,13 @@ std::vector<std::string> ChipLines() {
             packages += (packages.empty() ? "" : ",") + package;
         }
         // A type the configuration dialog cannot show is named, but type= cannot choose it.
-        if (!product::DialogData(type)) packages = "(not offered)";
+        if (!product::DialogData(type) ||
+            std::find(offered.begin(), offered.end(), row->name) == offered.end())
+            packages = "(not offered)";
         std::string line = row->name;
-        line.resize(9, ' ');
+        line.resize(nameWidth + 1, ' ');
         line += packages;
-        if (line.size() < 43) line.resize(43, ' ');
+        if (line.size() < nameWidth + 35) line.resize(nameWidth + 35, ' ');
         line += "  code " + CodeWindowText(type, row->romSize);
         lines.push_back(line);
     }

@@ -61,14 +61,15 @@ TEST(CliConventions, ChipsListsTheCatalogueAndNamesMatchInAnyCase) {
     const CliRun chips = test::RunTool({"chips"});
     ASSERT_EQ(chips.status, 0) << chips.err;
     EXPECT_EQ(chips.err, "");
-    EXPECT_NE(chips.out.find("KR3579   SP028,SS028,LQ032,QN032             code 0xC000-0xFFFF, "
-                             "0x7E80-0x7EFF (rolling code)\n"),
-              std::string::npos)
-        << chips.out;
-    EXPECT_NE(chips.out.find("KR3548   28 pins,32 pins                     code 0x8000-0xFFFF\n"),
-              std::string::npos);
-    EXPECT_NE(chips.out.find("VT8370   LA044                               code 0x0000-0xFFFF\n"),
-              std::string::npos);
+    // Every name stands whole in its column; a type no IC type list offers says so.
+    for (const char* line :
+         {"KR3579        SP028,SS028,LQ032,QN032             code 0xC000-0xFFFF, 0x7E80-0x7EFF "
+          "(rolling code)\n",
+          "KR3548        28 pins,32 pins                     code 0x8000-0xFFFF\n",
+          "VT8370        LA044                               code 0x0000-0xFFFF\n",
+          "KR3140        (not offered)                       code 0x8000-0xFFFF\n",
+          "PXA51KB37RDFG (not offered)                       code 0x1000-0xFFFF\n"})
+        EXPECT_NE(chips.out.find(line), std::string::npos) << line << chips.out;
     EXPECT_EQ(std::count(chips.out.begin(), chips.out.end(), '\n'), kProductCount);
 
     test::TempDir dir;
