@@ -60,12 +60,16 @@ for path in ./usr/bin/tavwriter ./usr/bin/tavwriter-cli "./usr/share/tavwriter/r
   ./usr/share/doc/tavwriter/changelog.gz; do
   grep -qF " $path" "$work/contents.txt" || { echo "missing from $deb: $path"; exit 1; }
 done
-# Control fields: one clean description (no ";" from a joined list), lines of at most 80.
+# Control fields: one clean description (no line begun by the ";" of a joined list), lines
+# of at most 80.
 dpkg-deb -f "$deb" Package Version Architecture Depends Description >"$work/control.txt"
 cat "$work/control.txt"
 grep -q '^Package: tavwriter$' "$work/control.txt"
 grep -q '^Depends: .*libqt6widgets6' "$work/control.txt"
-if dpkg-deb -f "$deb" Description | grep -q ';'; then echo "';' in the description"; exit 1; fi
+if dpkg-deb -f "$deb" Description | grep -q '^ *;'; then
+  echo "a description line begins with ';' (a joined CMake list)"
+  exit 1
+fi
 if dpkg-deb -f "$deb" Description | awk 'length > 80 { long = 1 } END { exit !long }'; then
   echo "a description line is longer than 80 characters"
   exit 1
