@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "app/line_records.h"
 #include "app/ports.h"
 #include "app/session_settings.h"
 #include "app/window_model.h"
@@ -30,6 +31,7 @@ public:
         Bridge& bridge;
         RevisionSource* revisions = nullptr;  // none: the update check finds nothing
         WriterLocks* locks = nullptr;         // none: Writers are used without a lock
+        LineRecords* line = nullptr;          // none: no line database is set
     };
 
     CMainDlg(SessionSettings& settings, Ports ports);

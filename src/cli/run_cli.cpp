@@ -275,7 +275,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
 
     // Every step's value is checked before the first step runs, so a wrong one sends nothing.
-    StepContext context{main, settings, op, options, out};
+    StepContext context{main, settings, op, options, out, nullptr, {}};
     for (const std::string& word : steps) {
         const Step step = ParseStep(word);
         const StepCheck& check = StepTable().at(step.name).check;

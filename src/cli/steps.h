@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/line_records.h"
 #include "app/main_dlg.h"
 #include "app/session_settings.h"
 #include "cli/cli_operator.h"
@@ -49,6 +50,10 @@ struct StepContext {
     CliOperator& op;
     const CliOptions& options;
     std::ostream& out;  // standard output, for the steps that list something
+    // The line database; null when the settings name none.
+    LineRecords* line = nullptr;
+    // This station's name in the line's records and statistics.
+    std::string station;
 };
 
 // The lines of the chips step: model, packages, code window.

@@ -173,7 +173,7 @@ class CliTesterTest : public ::testing::Test {
     cli::StepOutcome Step(const std::string& word) {
         out.str("");
         err.str("");
-        cli::StepContext context{main, settings, op, options, out};
+        cli::StepContext context{main, settings, op, options, out, nullptr, {}};
         const cli::Step step = cli::ParseStep(word);
         return cli::StepTable().at(step.name).handler(context, step);
     }
