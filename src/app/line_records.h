@@ -65,6 +65,7 @@ struct LineStatsRow {
     int failed = 0;
     int piecesLastHour = 0;  // pieces logged in the hour before the statistics were read
     std::map<std::string, int> failuresByResult;  // result name -> failed pieces
+    int passedLastHour = 0;                       // of piecesLastHour, those that passed
 };
 
 class LineRecords {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/line_records.h"
+#include "app/logged_piece.h"
 #include "app/ports.h"
 #include "app/session_settings.h"
 #include "app/window_model.h"
@@ -93,6 +94,12 @@ public:
     // The production log lacks text that could not be written: its header, or the line of a
     // piece whose result was shown without it.
     bool LogIncomplete() const { return !unwrittenLog_.empty(); }
+    // Called for each piece once its line is on the disk in the production log (at once, or
+    // when a log that could not be written takes the line later); never for a piece whose
+    // line was not written.
+    void AddPieceListener(std::function<void(const LoggedPiece&)> listener) {
+        pieceListeners_.push_back(std::move(listener));
+    }
 
     // Writer link.  Each call opens the selected Writer, exchanges its messages and closes it.
     // True when the device list has a Writer selected (the chosen one, else entry 0, after
@@ -211,6 +218,12 @@ protected:
     std::string usedWriter_;    // serial, else place, of the Writer selected last
     std::string heldKey_;       // the Writer whose lock this program holds
     std::string unwrittenLog_;  // the production log's text not yet on the disk
+    std::vector<LoggedPiece> unwrittenPieces_;  // the pieces whose lines are in unwrittenLog_
+    std::vector<std::function<void(const LoggedPiece&)>> pieceListeners_;
+    std::string logProduct_;  // the product and checksum of the open log's header
+    std::uint32_t logChecksum_ = 0;
+    // The text that could not be written is on the disk now: its pieces are told.
+    void LogCaughtUp();
     std::string componentVersions_;
     WriterState writerState_ = WriterState::NotConnected;
     std::string writerModel_, writerFirmware_;  // as the last firmware check answered

@@ -65,8 +65,8 @@ StepOutcome Download(StepContext& c, const Step&) {
     return done ? StepOutcome::Ok : StepOutcome::Failed;
 }
 
-// Presses a process-area button once; Failed when no piece was run or its log line could not
-// be written.
+// Presses a process-area button once; Failed when no piece was run or its log line, or its
+// line of the results file, could not be written.
 StepOutcome RunPiece(StepContext& c, int buttonId, bool& pieceFailed) {
     const std::int64_t passed = c.settings.PassCount;
     const std::int64_t failed = c.settings.FailCount;
@@ -76,6 +76,8 @@ StepOutcome RunPiece(StepContext& c, int buttonId, bool& pieceFailed) {
     if (c.settings.FailCount > failed) pieceFailed = true;
     // The piece ran, but the production log does not record it: the line stops here.
     if (c.main.LogIncomplete()) return StepOutcome::Failed;
+    // Nor does the results file that the line's scripts read.
+    if (c.resultsUnwritten) return StepOutcome::Failed;
     return StepOutcome::Ok;
 }
 

@@ -15,7 +15,9 @@
 #include "cli/writer_choice.h"
 #include "cli/writer_list.h"
 #include "common/cformat.h"
+#include "common/file_io.h"
 #include "platform/lock_files.h"
+#include "production/piece_record.h"
 #ifdef TAV_HAVE_NET
 #include "net/curl_revision_source.h"
 #endif
@@ -52,7 +54,10 @@ std::string Usage() {
         "  --secrets FILE          secrets kept off the command line: an INI file that only\n"
         "                          its owner may read (chmod 600), with the --security fields\n"
         "                          in [Security] (pnsa=..., password=..., ...) and in [Service]\n"
-        "                          password=... (and code=...) for service=CODE (or service)\n";
+        "                          password=... (and code=...) for service=CODE (or service)\n"
+        "  --results FILE          appends one JSON object per piece (station, writer, log\n"
+        "                          file, piece, time, product, checksum, result code and\n"
+        "                          name, passed) once the piece is in the production log\n";
     text += SimOptionsHelp();
     text +=
         "  --quiet                 standard output stays empty: only message boxes,\n"
@@ -87,7 +92,7 @@ bool IsPieceStep(const std::string& name) {
 // The options that take a value; every --sim-... option does.
 bool TakesValue(const std::string& name) {
     static const char* const kNames[] = {"--workdir", "--writer",   "--writer-key", "--lock-dir",
-                                         "--answer",  "--security", "--secrets"};
+                                         "--answer",  "--security", "--secrets",    "--results"};
     for (const char* known : kNames)
         if (name == known) return true;
     return name.rfind("--sim-", 0) == 0 && name.size() > 6;
@@ -176,6 +181,14 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
                 return kExitUsage;
             }
             options.writer = value;
+        } else if (name == "--results") {
+            std::error_code ec;
+            const std::filesystem::path path = std::filesystem::absolute(value, ec);
+            if (value.empty() || ec) {
+                err << "tavwriter-cli: --results needs a file name\n";
+                return kExitUsage;
+            }
+            options.results = path.string();
         } else if (name == "--writer-key" || name == "--lock-dir") {
             if (value.empty()) {
                 err << "tavwriter-cli: " << name << " needs a value\n";
@@ -293,6 +306,25 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (!refusal.empty()) {
         op.ShowMessage(refusal, {});
         return kExitStepFailed;
+    }
+
+    // Each piece's line of the results file follows its log line; the file is tried before
+    // the first piece, so a wrong one stops the session before anything is programmed.
+    if (!options.results.empty()) {
+        std::string error;
+        if (!WriteWorkFile(options.results, "", WorkFileMode::AppendAndSync, &error)) {
+            err << "tavwriter-cli: the results file cannot be written: " << error << "\n";
+            return kExitStepFailed;
+        }
+        main.AddPieceListener([&](const LoggedPiece& piece) {
+            if (context.resultsUnwritten) return;
+            std::string failure;
+            const std::string line = PieceResultJson(LinePieceOf(piece, context.station));
+            if (WriteWorkFile(options.results, line, WorkFileMode::AppendAndSync, &failure)) return;
+            context.resultsUnwritten = true;
+            err << "tavwriter-cli: the results file cannot be written: " << failure << "\n";
+            err.flush();
+        });
     }
 
     // The chosen Writer or none: another one is never touched in its place.

@@ -36,6 +36,8 @@ struct CliOptions {
     // them out.
     std::string serviceCode;
     std::string servicePassword;
+    // --results: the file that gets one JSON line per piece; empty: none.
+    std::string results;
 };
 
 enum class StepOutcome {
@@ -54,6 +56,8 @@ struct StepContext {
     LineRecords* line = nullptr;
     // This station's name in the line's records and statistics.
     std::string station;
+    // A piece's line could not be added to the --results file: no further piece is run.
+    bool resultsUnwritten = false;
 };
 
 // The lines of the chips step: model, packages, code window.

@@ -18,6 +18,7 @@
 #include "gui/qt_operator.h"
 #include "gui/read_views.h"
 #include "gui/sim_menu.h"
+#include "gui/statistics_view.h"
 #include "gui/type_views.h"
 #include "platform/lock_files.h"
 #include "platform/posix_files.h"
@@ -166,6 +167,7 @@ int main(int argc, char** argv) {
     model.SetComponentVersions(components);
     tav::gui::MainWindow window(model, *bridge);
     if (virtualBridge) tav::gui::AddVirtualWriterMenu(window, *virtualBridge);
+    tav::gui::AddStatisticsMenu(window, model, nullptr, {});
     op.SetParent(&window);
 #ifdef TAV_HAVE_USB
     // Access problems of the USB device (no permission) are told to the operator.

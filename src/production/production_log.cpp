@@ -53,16 +53,28 @@ void CMainDlg::OpenProductionLog() {
     SessionSettings& s = Settings();
     // Lines the last log still lacks get one more chance before it is left; they were
     // reported when their pieces were shown.
-    if (!unwrittenLog_.empty()) AppendProductionLog(s.LogFilePath, unwrittenLog_);
+    if (!unwrittenLog_.empty() && AppendProductionLog(s.LogFilePath, unwrittenLog_)) LogCaughtUp();
+    // Pieces whose lines never reached the disk are not told to anyone.
+    unwrittenPieces_.clear();
     const LocalTime now = Time().Now();
     s.LogFilePath = (LogPath() / ProductionLogName(now)).string();
     const std::uint32_t checksum = s.gH16_Checksum + s.gInfo_Checksum;
+    logProduct_ = s.ProductName;
+    logChecksum_ = checksum;
     unwrittenLog_ = ProductionLogHeader(s.ProductName, checksum);
     std::string error;
     if (CreateProductionLog(s.LogFilePath, unwrittenLog_, &error))
         unwrittenLog_.clear();
     else
         AddMessageLine(kLogCannotBeWritten + error);
+}
+
+void CMainDlg::LogCaughtUp() {
+    unwrittenLog_.clear();
+    std::vector<LoggedPiece> pieces;
+    pieces.swap(unwrittenPieces_);
+    for (const LoggedPiece& piece : pieces)
+        for (const auto& listener : pieceListeners_) listener(piece);
 }
 
 void CMainDlg::LogPiece(bool pass, std::uint8_t code) {
@@ -74,10 +86,22 @@ void CMainDlg::LogPiece(bool pass, std::uint8_t code) {
         ++s.FailCount;
     // The piece counts even when its line cannot be written: it has been run.  The line waits
     // with what the log lacks, and no further piece runs until the log is whole again.
-    unwrittenLog_ += ProductionLogLine(s.PassCount + s.FailCount, now, pass, code);
+    const int number = s.PassCount + s.FailCount;
+    unwrittenLog_ += ProductionLogLine(number, now, pass, code);
+    LoggedPiece piece{std::filesystem::path(s.LogFilePath).filename().string(),
+                      number,
+                      now,
+                      logProduct_,
+                      logChecksum_,
+                      code,
+                      pass,
+                      {}};
+    if (const ListedWriter* writer = SelectedWriter())
+        piece.writerKey = writer->key.serial.empty() ? writer->key.place : writer->key.serial;
+    unwrittenPieces_.push_back(std::move(piece));
     std::string error;
     if (AppendProductionLog(s.LogFilePath, unwrittenLog_, &error)) {
-        unwrittenLog_.clear();
+        LogCaughtUp();
     } else {
         AddMessageLine(kPieceNotLogged + error);
         Op().ShowMessage(kPieceNotLogged + error, {}, MessageKind::Critical);
@@ -89,7 +113,7 @@ bool CMainDlg::CatchUpProductionLog() {
     if (unwrittenLog_.empty()) return true;
     std::string error;
     if (AppendProductionLog(Settings().LogFilePath, unwrittenLog_, &error)) {
-        unwrittenLog_.clear();
+        LogCaughtUp();
         return true;
     }
     AddMessageLine(kLogCannotBeWritten + error);
