@@ -206,8 +206,11 @@ StatisticsView* AddStatisticsMenu(MainWindow& window, CMainDlg& model, LineRecor
     auto* view = new StatisticsView(*statistics, &window);
     QPointer<StatisticsView> shown(view);
     model.AddPieceListener([shown, statistics](const LoggedPiece& piece) {
-        // Read again only while someone looks.
-        if (shown && shown->isVisible()) statistics->PieceLogged(piece);
+        // Read again only while someone looks, and once the piece's handler is done: its
+        // result is shown before the figures (or the line database) are asked.
+        if (!shown || !shown->isVisible()) return;
+        QTimer::singleShot(0, shown.data(),
+                           [statistics, piece] { statistics->PieceLogged(piece); });
     });
     QMenu* menu = window.AddMenu(QObject::tr("&Line"));
     QAction* open = menu->addAction(QObject::tr("&Statistics..."));
