@@ -35,7 +35,28 @@ fail() { echo "windows-test: FAILED: $*" >&2; failed=1; }
 # Tests that cannot hold on Windows, with the reason.  Tests of what only POSIX has (FIFOs,
 # access bits, symbolic links) are in posix_*_test.cpp files, which the Windows build leaves
 # out; these are the ones left inside shared files.
+fifo="Windows has no FIFOs"
+link="symbolic links: Wine cannot make them (std::filesystem::create_symlink fails)"
+mode="POSIX access bits: Windows keeps an access list and a read-only flag instead"
 declare -A skip=(
+  [test_app]="StationStart.TheFolderIsTheStationsAloneAndUserIsAFolderOfItsOwn:StationStart.ExitLeavesTheFilesOfALinkedUserAlone"  # $link
+  [test_cli]="CliConventions.OutputThatCannotBeWrittenFailsTheRun:CliSecretsTest.TheSecretsFileStandsInForTheCommandLine:CliSecretsTest.AFileOthersMayReadIsRefused:CliStart.ALinkedUserIsRefusedAndALinkedLogIsTaken"
+  # OutputThatCannotBeWritten: bash pipes and /dev/full; CliSecrets: $mode (chmod 600);
+  # ALinkedUser: $link
+  [test_common]="WriteFileAtomically.AnExistingFileKeepsItsModeAndNewSecretsAreTheOwners:WriteFileAtomically.LinksAreFollowedAndOtherKindsRefused:OtherFileKinds.*"
+  # AnExistingFile: $mode; LinksAreFollowed: $link; OtherFileKinds: $fifo and $link
+  [test_config]="TypeDialogTest.AProductListFileThatCannotBeReadOrWrittenIsReportedByName:CfgFileTest.AFailedSaveKeepsTheEarlierFile:CfgFileTest.OnlyARegularFileIsLoaded"
+  # $fifo; AFailedSave: a file size limit (RLIMIT_FSIZE) stands in for a full disk
+  [test_image]="ProgramLoadTest.ObjcopyHexOfAWholeWindowIsTheBinary:ProgramLoadTest.OnlyARegularFileIsLoaded:ProgramLoadTest.ALinkInUserIsNotFollowed"
+  # Objcopy: runs the build machine's objcopy; $fifo; $link
+  [test_link]="FileTransferTest.AnImageThatIsNoFileIsRefusedBeforeTheWriterIsTold"  # $fifo
+  [test_options]="OptionDialogTest.AUserDataFileThatCannotBeReadIsRefused"  # $fifo
+  [test_platform]="LockFiles.WhatCannotBeLockedSaysWhy:LockFiles.AFifoUnderTheNameIsRefusedAtOnce:WorkFolderLockFile.OneStationPerFolder"
+  # $link; $fifo
+  [test_production]="ProductionRunTest.TheProgramsExitStatus"  # runs the program through a POSIX shell
+  [test_project]="ProjectFileTest.OnlyARegularFileIsLoaded:ProjectDialogTest.UnreadableSettingsAndEmptyCodesUnlockNothing"
+  # $fifo; $link
+  [test_readback]="ReadDlgTest.AReadBackFileThatIsNoFileIsReportedAndNothingIsShownOrSaved"  # $fifo
 )
 for program in "$build"/tests/test_*.exe; do
   name=$(basename "$program" .exe)

@@ -69,6 +69,23 @@ bool IsFolder(const std::filesystem::path& file) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// Windows says "path not found" where a folder of the path is a file; POSIX says "not a
+// directory", and the callers tell the two apart (a missing folder is made, a file in its
+// place is an error).
+std::error_code PathError(const std::filesystem::path& file, DWORD error) {
+    if (error == ERROR_PATH_NOT_FOUND) {
+        for (std::filesystem::path folder = file.parent_path();
+             !folder.empty() && folder != folder.parent_path(); folder = folder.parent_path()) {
+            const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+            if (attributes == INVALID_FILE_ATTRIBUTES) continue;
+            if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+                return std::make_error_code(std::errc::not_a_directory);
+            break;
+        }
+    }
+    return WindowsError(error);
+}
+
 }  // namespace
 
 std::error_code WindowsFiles::Open(const std::filesystem::path& file, const OpenRequest& request,
@@ -100,7 +117,7 @@ std::error_code WindowsFiles::Open(const std::filesystem::path& file, const Open
         const DWORD error = ::GetLastError();
         if (error == ERROR_ACCESS_DENIED && request.access != FileAccess::Read && IsFolder(file))
             return std::make_error_code(std::errc::is_a_directory);
-        return WindowsError(error);
+        return PathError(file, error);
     }
     // A link (symbolic link, junction or any other reparse point) is refused as on POSIX.
     if (!request.followLink && IsReparsePoint(opened)) {

@@ -70,7 +70,7 @@ std::uint32_t ModeOf(const std::filesystem::path& path) {
 }
 
 int ExitStatus(int systemResult) {
-    return WEXITSTATUS(systemResult);
+    return WIFEXITED(systemResult) ? WEXITSTATUS(systemResult) : -1;
 }
 
 bool FileSizeLimit::Set() {

@@ -37,7 +37,8 @@ class FileSizeLimit {
     void (*handler_)(int) = nullptr;
 };
 
-// The exit status of a program that std::system ran.
+// The exit status of a program that std::system ran; -1 when it did not exit (a signal
+// ended it).
 int ExitStatus(int systemResult);
 
 }  // namespace tav::test
