@@ -57,10 +57,16 @@ if [ ! -f "$deps/lib/libusb-1.0.a" ]; then
   src=${srcdirs[0]}
   rm -rf "$deps/src/libusb-build"
   mkdir -p "$deps/src/libusb-build"
-  (cd "$deps/src/libusb-build" &&
-     "$src/configure" -q --host=$triplet CC=$triplet-gcc-posix --enable-static --disable-shared \
-        --disable-examples-build --disable-tests-build --prefix="$deps" &&
-     make -s -j"$jobs" && make -s install)
+  log=$deps/src/libusb-build.log
+  echo "windows-deps: building libusb for Windows (log: $log)"
+  if ! (cd "$deps/src/libusb-build" &&
+          "$src/configure" --host=$triplet CC=$triplet-gcc-posix --enable-static --disable-shared \
+            --disable-examples-build --disable-tests-build --prefix="$deps" &&
+          make -j"$jobs" && make install) >"$log" 2>&1; then
+    tail -n 30 "$log" >&2
+    echo "windows-deps: libusb did not build" >&2
+    exit 1
+  fi
 fi
 
 # 3. GoogleTest, built with the same compiler and runtime as the tests.
