@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "cli/steps.h"
-#include "support/posix_bits.h"
 #include "support/cli_run.h"
+#include "support/posix_bits.h"
 #include "support/temp_dir.h"
 
 namespace tav {

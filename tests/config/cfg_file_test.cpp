@@ -5,8 +5,8 @@
 #include "app/control_ids.h"
 #include "app/texts.h"
 #include "config/type_dialog.h"
-#include "support/posix_bits.h"
 #include "support/main_window_fixture.h"
+#include "support/posix_bits.h"
 
 namespace tav {
 namespace {

@@ -17,8 +17,8 @@
 #include "common/crc16.h"
 #include "image/h16_fixture.h"
 #include "image/record_cipher.h"
-#include "support/posix_bits.h"
 #include "support/main_window_fixture.h"
+#include "support/posix_bits.h"
 #include "support/recording_files.h"
 
 namespace tav {
@@ -308,7 +308,8 @@ TEST_F(ProgramLoadTest, ObjcopyHexOfAWholeWindowIsTheBinary) {
         test::WriteFile(dir / "code.bin", std::string(binary.begin(), binary.end()));
         const std::string command =
             Format("'%s' -I binary -O ihex --change-addresses 0x%X '%s' '%s'", TAV_OBJCOPY,
-                   0x10000 - c.rom, (dir / "code.bin").string().c_str(), (dir / "code.hex").string().c_str());
+                   0x10000 - c.rom, (dir / "code.bin").string().c_str(),
+                   (dir / "code.hex").string().c_str());
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
         Type(c.type, c.model, c.rom);

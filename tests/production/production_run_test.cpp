@@ -9,8 +9,8 @@
 #include "common/cformat.h"
 #include "common/crc16.h"
 #include "production/production_fixture.h"
-#include "support/posix_bits.h"
 #include "support/cli_run.h"
+#include "support/posix_bits.h"
 #include "support/recording_files.h"
 #include "support/temp_dir.h"
 
@@ -253,8 +253,9 @@ TEST_F(ProductionRunTest, AnUnwritableLogFailsTheStep) {
         const CliRun run = Run({"type=KR3579,LQ032", Load(), "download", "auto"});
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out.find("Processing......"), std::string::npos) << run.out;
-        EXPECT_NE(run.err.find("box: !!! Refused: the production log cannot be written: Cannot write "),
-                  std::string::npos)
+        EXPECT_NE(
+            run.err.find("box: !!! Refused: the production log cannot be written: Cannot write "),
+            std::string::npos)
             << run.err;
         EXPECT_NE(run.err.find("step failed: auto\n"), std::string::npos) << run.err;
     }

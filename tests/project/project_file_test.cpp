@@ -12,8 +12,8 @@
 #include "image/block_cipher.h"
 #include "image/h16_fixture.h"
 #include "project/project_text.h"
-#include "support/posix_bits.h"
 #include "support/main_window_fixture.h"
+#include "support/posix_bits.h"
 
 namespace tav {
 namespace {
@@ -669,9 +669,9 @@ TEST_F(ProjectCheckTest, ADamagedRecordIsTakenOnlyWhenTheOperatorSaysSo) {
         op.questions.clear();
         op.answers = {false};
         EXPECT_FALSE(Load(c.text)) << c.fault;
-        EXPECT_EQ(op.questions,
-                  std::vector<std::string>{
-                      Format(kProjectBadRecordQuestion, (dir / "q.Tav").string().c_str(), c.fault.c_str())});
+        EXPECT_EQ(op.questions, std::vector<std::string>{Format(kProjectBadRecordQuestion,
+                                                                (dir / "q.Tav").string().c_str(),
+                                                                c.fault.c_str())});
         EXPECT_EQ(op.defaultNoQuestions, op.questions) << c.fault;
         EXPECT_TRUE(op.messages.empty()) << Messages();
         EXPECT_NOTHING_CHANGED(c.fault);
