@@ -8,7 +8,13 @@
 
 namespace tav {
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+#ifdef __MINGW32__
+// MinGW's own printf, as the Windows build uses it, is checked as the C99 one it is.
+#define TAV_PRINTF_ATTRIBUTE __attribute__((format(gnu_printf, 1, 2)))
+#else
+#define TAV_PRINTF_ATTRIBUTE __attribute__((format(printf, 1, 2)))
+#endif
+std::string Format(const char* format, ...) TAV_PRINTF_ATTRIBUTE;
 std::string FormatV(const char* format, va_list args);
 
 // A text from outside (a file name, a line read, an error that names either) as a message

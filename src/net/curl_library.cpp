@@ -1,11 +1,11 @@
 #include "net/curl_library.h"
 
-#include <dlfcn.h>
-
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+
+#include "net/curl_library_loader.h"
 
 namespace tav::net {
 
@@ -13,13 +13,12 @@ namespace {
 
 template <typename Function>
 bool Resolve(void* library, const char* name, Function& function) {
-    function = reinterpret_cast<Function>(dlsym(library, name));
+    function = reinterpret_cast<Function>(loader::Find(library, name));
     return function != nullptr;
 }
 
 std::unique_ptr<CurlLibrary> Load(const char* soname) {
-    // A bare soname makes the dynamic loader search only the system's library folders.
-    void* library = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+    void* library = loader::Open(soname);
     if (library == nullptr) return nullptr;
     auto curl = std::make_unique<CurlLibrary>();
     CURLcode (*globalInit)(long) = nullptr;
@@ -30,7 +29,7 @@ std::unique_ptr<CurlLibrary> Load(const char* soname) {
                           Resolve(library, "curl_easy_cleanup", curl->easyCleanup);
     if (!complete) {
         // Nothing of it has run yet, so it can go again.
-        dlclose(library);
+        loader::Close(library);
         return nullptr;
     }
     // A failed set-up may have left parts of the TLS stack running: the library stays.

@@ -6,8 +6,9 @@
 
 namespace tav::net {
 
-// The system's libcurl, by its soname only (never a path).
-inline constexpr char kCurlSoname[] = "libcurl.so.4";
+// The system's libcurl, by its name only (never a path): libcurl.so.4 on POSIX,
+// libcurl-x64.dll on Windows.
+extern const char kCurlSoname[];
 
 // The entry points the revision reader calls.
 struct CurlLibrary {

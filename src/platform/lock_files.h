@@ -1,13 +1,19 @@
 #pragma once
-// Writer locks as files in one folder, each held with flock(): the kernel lets go of a lock
-// when its holder ends, however it ends, so a crashed station leaves no stale lock.  The
-// files themselves stay; an unlocked file is free.
+// Writer locks as files in one folder, each held with the system's file lock (flock() on
+// POSIX, LockFileEx on Windows): the system lets go of a lock when its holder ends, however it
+// ends, so a crashed station leaves no stale lock.  The files themselves stay; an unlocked
+// file is free.
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
 #include "app/ports.h"
 
 namespace tav::platform {
+
+// An open lock file as the system names it (a descriptor, a handle); kNoLock for none.
+using LockHandle = std::intptr_t;
+inline constexpr LockHandle kNoLock = -1;
 
 class LockFiles : public WriterLocks {
   public:
@@ -28,7 +34,7 @@ class LockFiles : public WriterLocks {
   private:
     std::filesystem::path folder_;
     std::string key_;
-    int fd_ = -1;
+    LockHandle lock_ = kNoLock;
 };
 
 // The lock of a working folder, held until the object goes (for a station: until it ends).
@@ -45,15 +51,22 @@ class WorkFolderLockFile : public WorkFolderLock {
     LockResult Hold(const std::string& folder, std::string& reason) override;
 
   private:
-    int fd_ = -1;
+    LockHandle lock_ = kNoLock;
 };
 
-// Takes the flock() of the file at path, made when missing.  Anything but a regular file
-// there is refused at once, never waited on.  Held: fd is the descriptor that holds it.
-LockResult LockFile(const std::filesystem::path& path, int& fd, std::string& reason);
+// Each system's adapter (posix_lock_files.cpp, windows_lock_files.cpp) defines these.
 
-// The system's folder for device locks: /run/lock where this user may write, else the
-// user's run-time folder ($XDG_RUNTIME_DIR); empty when neither is there.
+// Takes the lock of the file at path, made when missing.  A link at the name is not
+// followed, and anything but a regular file there is refused at once, never waited on.
+// Held: lock is what holds it, until UnlockFile.
+LockResult LockFile(const std::filesystem::path& path, LockHandle& lock, std::string& reason);
+void UnlockFile(LockHandle lock);
+
+// The system's folder for device locks: on POSIX /run/lock where this user may write, else the
+// user's run-time folder ($XDG_RUNTIME_DIR); on Windows a folder in the user's local
+// application data.  Empty when there is none.
 std::filesystem::path DefaultLockFolder();
+// Why there is no default folder, and how to name one.
+extern const char kNoLockFolder[];
 
 }  // namespace tav::platform

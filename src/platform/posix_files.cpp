@@ -174,7 +174,7 @@ std::uint32_t PosixFiles::NewFilePermissions() {
     return static_cast<std::uint32_t>(0666 & ~mask);
 }
 
-PosixFiles& SystemFiles() {
+FileSystem& SystemFiles() {
     static PosixFiles files;
     return files;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The file system of a POSIX system: each operation is one system call.
 #include "common/file_system.h"
+#include "platform/system_files.h"
 
 namespace tav::platform {
 
@@ -27,9 +28,5 @@ class PosixFiles final : public FileSystem {
     std::error_code SyncFolder(const std::filesystem::path& folder) override;
     std::uint32_t NewFilePermissions() override;
 };
-
-// The program's file system, installed by each program's main before anything is read or
-// written.
-PosixFiles& SystemFiles();
 
 }  // namespace tav::platform

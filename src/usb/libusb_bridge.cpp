@@ -473,7 +473,7 @@ void LibusbBridge::PollOnce(std::set<std::string>& present, bool report) {
 void LibusbBridge::EventLoop() {
     if (hotplugHandle_ != 0) {
         while (!stop_) {
-            timeval slice{0, static_cast<suseconds_t>(kEventSlice.count() * 1000)};
+            timeval slice{0, static_cast<decltype(timeval::tv_usec)>(kEventSlice.count() * 1000)};
             libusb_handle_events_timeout_completed(context_, &slice, nullptr);
         }
         return;

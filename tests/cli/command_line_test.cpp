@@ -1,10 +1,10 @@
 // What the command line refuses before a step runs: wrong step values, mistyped steps, and
 // secrets files others could read; and what a station refuses as it starts.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "cli/steps.h"
 #include "support/cli_run.h"
+#include "support/posix_bits.h"
 #include "support/temp_dir.h"
 
 namespace tav {
@@ -117,7 +117,7 @@ class CliSecretsTest : public ::testing::Test {
                                   const std::string& name = "secrets.ini") {
         const auto file = dir / name;
         test::WriteFile(file, text);
-        EXPECT_EQ(::chmod(file.c_str(), mode), 0);
+        EXPECT_EQ(test::ChangeMode(file, mode), 0);
         return file;
     }
     test::TempDir dir;

@@ -3,7 +3,6 @@
 // case, a closing summary, a progress line on a terminal, and output that cannot be written
 // failing the run.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include "cli/run_cli.h"
 #include "config/product_table.h"
 #include "support/cli_run.h"
+#include "support/posix_bits.h"
 #include "support/temp_dir.h"
 
 namespace tav {
@@ -151,8 +151,7 @@ TEST(CliConventions, OutputThatCannotBeWrittenFailsTheRun) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
         const int raw = std::system(("bash -c \"" + c.command + "\"").c_str());
-        ASSERT_TRUE(WIFEXITED(raw));
-        EXPECT_EQ(WEXITSTATUS(raw), c.status);
+        EXPECT_EQ(test::ExitStatus(raw), c.status);
     }
 }
 

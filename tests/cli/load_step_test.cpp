@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "cli/cli_text.h"
 #include "support/cli_run.h"
 #include "support/temp_dir.h"
 
@@ -100,7 +101,8 @@ TEST(CliLoad, AnswersComeInOrderAndTheLastRepeats) {
     test::TempDir dir;
     const std::string bad = (dir / "bad.h16").string();
     test::WriteFile(dir / "bad.h16", ":04C000000102030433\r\n:00000001FF\r\n");
-    const std::string question = "ask: The program file " + bad +
+    // A question is one line: a backslash of the path (Windows) is written as \\.
+    const std::string question = "ask: The program file " + cli::EscapeLine(bad) +
                                  " has a damaged record:\\r\\nLine 1: record checksum is "
                                  "0x33, the record's bytes need 0x32.\\r\\nLoad it anyway? -> ";
     const struct {

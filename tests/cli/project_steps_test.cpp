@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "cli/cli_text.h"
 #include "image/h16_fixture.h"
 #include "project/project_text.h"
 #include "support/cli_run.h"
@@ -95,7 +96,9 @@ TEST(CliProject, ServiceCodesAreOffWhileTheirSettingsCannotBeRead) {
     std::filesystem::create_directory(dir / "tavwriter.ini");
     const test::CliRun run = test::RunOnSim(dir, {"service=4943:Tav530417", "swreset"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "box: The service settings file " + (dir / "tavwriter.ini").string() +
+    // A box's text is one line: a backslash of the path (Windows) is written as \\.
+    EXPECT_EQ(run.err, "box: The service settings file " +
+                           cli::EscapeLine((dir / "tavwriter.ini").string()) +
                            " cannot be read.\\nThe service codes are switched off.\n"
                            "step failed: service=...\n");
 }

@@ -1,12 +1,10 @@
 #include "common/file_io.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 
+#include "support/posix_bits.h"
 #include "support/recording_files.h"
 #include "support/temp_dir.h"
 
@@ -19,12 +17,6 @@ std::vector<std::string> Names(const std::filesystem::path& folder) {
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
-}
-
-std::uint32_t ModeOf(const std::filesystem::path& file) {
-    struct stat info {};
-    EXPECT_EQ(::stat(file.c_str(), &info), 0) << file;
-    return info.st_mode & 0777;
 }
 
 const std::error_code kDiskFull = std::make_error_code(std::errc::no_space_on_device);
@@ -161,7 +153,7 @@ TEST(WriteFileAtomically, LinksAreFollowedAndOtherKindsRefused) {
     ASSERT_TRUE(WriteFileAtomically(dir / "dangling", "made"));
     EXPECT_EQ(test::ReadFile(dir / "real" / "made.cfg"), "made");
 
-    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    ASSERT_EQ(test::MakeFifo((dir / "fifo"), 0600), 0);
     std::filesystem::create_symlink("/dev/null", dir / "device");
     std::filesystem::create_directory(dir / "folder");
     for (const char* name : {"fifo", "device", "folder"}) {
@@ -184,16 +176,16 @@ TEST(WriteFileAtomically, AnExistingFileKeepsItsModeAndNewSecretsAreTheOwners) {
     test::WriteFile(target, "old");
     std::filesystem::permissions(target, std::filesystem::perms(0640));
     ASSERT_TRUE(WriteFileAtomically(target, "new"));
-    EXPECT_EQ(ModeOf(target), 0640u);
+    EXPECT_EQ(test::ModeOf(target), 0640u);
     ASSERT_TRUE(WriteFileAtomically(target, "newer", nullptr, NewFileAccess::OwnerOnly));
-    EXPECT_EQ(ModeOf(target), 0640u);
+    EXPECT_EQ(test::ModeOf(target), 0640u);
 
     ASSERT_TRUE(WriteFileAtomically(dir / "new.Tav", "x", nullptr, NewFileAccess::OwnerOnly));
-    EXPECT_EQ(ModeOf(dir / "new.Tav"), 0600u);
+    EXPECT_EQ(test::ModeOf(dir / "new.Tav"), 0600u);
     const mode_t mask = ::umask(022);
     ASSERT_TRUE(WriteFileAtomically(dir / "new.cfg", "x"));
     ::umask(mask);
-    EXPECT_EQ(ModeOf(dir / "new.cfg"), 0644u);
+    EXPECT_EQ(test::ModeOf(dir / "new.cfg"), 0644u);
 }
 
 // An appended text is on the disk before the call returns, and a failed one leaves nothing of
@@ -275,7 +267,7 @@ class OtherFileKinds : public ::testing::Test {
   protected:
     void SetUp() override {
         std::filesystem::create_directory(dir / "folder");
-        ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+        ASSERT_EQ(test::MakeFifo((dir / "fifo"), 0600), 0);
         test::WriteFile(dir / "outside.txt", "outside");
         std::filesystem::create_symlink(dir / "outside.txt", dir / "link");
         std::filesystem::create_symlink(dir / "nowhere.txt", dir / "dangling");
@@ -338,7 +330,7 @@ TEST_F(OtherFileKinds, AFileSwappedForAFifoBeforeTheOpenIsRefused) {
     files.BeforeOpen([&](const std::filesystem::path& opened) {
         if (opened != file) return;
         std::filesystem::remove(file);
-        ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        ASSERT_EQ(test::MakeFifo(file, 0600), 0);
     });
     std::string content = "stale", error;
     EXPECT_FALSE(ReadRegularFile(file, content, &error));
@@ -348,7 +340,7 @@ TEST_F(OtherFileKinds, AFileSwappedForAFifoBeforeTheOpenIsRefused) {
 
 // A FIFO that someone reads is opened at once: it must still receive nothing.
 TEST_F(OtherFileKinds, AFifoWithAReaderReceivesNothing) {
-    const int reader = ::open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    const int reader = test::OpenFifo((dir / "fifo"), test::FifoEnd::ReadNow);
     ASSERT_GE(reader, 0);
     for (WorkFileMode mode :
          {WorkFileMode::Replace, WorkFileMode::Append, WorkFileMode::AppendAndSync}) {
@@ -359,7 +351,7 @@ TEST_F(OtherFileKinds, AFifoWithAReaderReceivesNothing) {
     EXPECT_FALSE(WriteFileAtomically(dir / "fifo", "planted"));
     char byte = 0;
     EXPECT_LE(::read(reader, &byte, 1), 0);
-    ::close(reader);
+    test::CloseFd(reader);
     EXPECT_EQ(std::filesystem::status(dir / "fifo").type(), std::filesystem::file_type::fifo);
 }
 

@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
 
 #include <csignal>
 
@@ -8,6 +6,7 @@
 #include "app/texts.h"
 #include "config/type_dialog.h"
 #include "support/main_window_fixture.h"
+#include "support/posix_bits.h"
 
 namespace tav {
 namespace {
@@ -242,15 +241,11 @@ TEST_F(CfgFileTest, AFailedSaveKeepsTheEarlierFile) {
     test::WriteFile(dir / "kept.cfg", ExampleFile());
     CType dlg(main);
     dlg.Open();
-    rlimit before{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = before;
-    small.rlim_cur = 16;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    Save(dlg, dir / "kept.cfg");
-    ::setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, oldHandler);
+    {
+        test::FileSizeLimit small(16);
+        ASSERT_TRUE(small.Set());
+        Save(dlg, dir / "kept.cfg");
+    }
 
     EXPECT_FALSE(dlg.CfgWritten());
     EXPECT_EQ(op.messages.back(), "Can not write the CFG file !!");
@@ -260,7 +255,7 @@ TEST_F(CfgFileTest, AFailedSaveKeepsTheEarlierFile) {
 // Guards a fault: a folder or a FIFO chosen as CFG file was read as an empty file (or hung).
 TEST_F(CfgFileTest, OnlyARegularFileIsLoaded) {
     std::filesystem::create_directory(dir / "folder.cfg");
-    ASSERT_EQ(::mkfifo((dir / "fifo.cfg").c_str(), 0600), 0);
+    ASSERT_EQ(test::MakeFifo((dir / "fifo.cfg"), 0600), 0);
     settings.gDeviceType = 0x02;
     for (const char* name : {"folder.cfg", "fifo.cfg", "missing.cfg"}) {
         SCOPED_TRACE(name);

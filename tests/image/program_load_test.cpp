@@ -1,9 +1,6 @@
 // The Load button driven as the operator drives it, one small program per IC type group; the
 // expected bytes and checksums are worked out by hand for each fixture.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cctype>
@@ -21,6 +18,7 @@
 #include "image/h16_fixture.h"
 #include "image/record_cipher.h"
 #include "support/main_window_fixture.h"
+#include "support/posix_bits.h"
 #include "support/recording_files.h"
 
 namespace tav {
@@ -310,7 +308,8 @@ TEST_F(ProgramLoadTest, ObjcopyHexOfAWholeWindowIsTheBinary) {
         test::WriteFile(dir / "code.bin", std::string(binary.begin(), binary.end()));
         const std::string command =
             Format("'%s' -I binary -O ihex --change-addresses 0x%X '%s' '%s'", TAV_OBJCOPY,
-                   0x10000 - c.rom, (dir / "code.bin").c_str(), (dir / "code.hex").c_str());
+                   0x10000 - c.rom, (dir / "code.bin").string().c_str(),
+                   (dir / "code.hex").string().c_str());
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
         Type(c.type, c.model, c.rom);
@@ -405,7 +404,7 @@ TEST_F(ProgramLoadTest, MissingFileStopsTheLoad) {
 // the load for ever.  Both are refused as missing files before anything is read.
 TEST_F(ProgramLoadTest, OnlyARegularFileIsLoaded) {
     std::filesystem::create_directory(dir / "folder.h16");
-    ASSERT_EQ(::mkfifo((dir / "fifo.h16").c_str(), 0600), 0);
+    ASSERT_EQ(test::MakeFifo((dir / "fifo.h16"), 0600), 0);
     // Should the load open the FIFO and wait for a writer after all, this one comes after a
     // while and ends the wait, so the test fails instead of hanging.
     std::atomic<bool> rescued{false};
@@ -413,8 +412,8 @@ TEST_F(ProgramLoadTest, OnlyARegularFileIsLoaded) {
         for (int i = 0; i < 100 && !rescued; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (rescued.exchange(true)) return;
-        const int fd = ::open((dir / "fifo.h16").c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0) ::close(fd);
+        const int fd = test::OpenFifo((dir / "fifo.h16"), test::FifoEnd::WriteNow);
+        test::CloseFd(fd);
     });
     Type(9, "KR3047", 0x4000);
     for (const char* name : {"folder.h16", "fifo.h16"}) {

@@ -2,7 +2,7 @@
 // operations puts its recorder in front of it for its own duration.
 #include <gtest/gtest.h>
 
-#include "platform/posix_files.h"
+#include "platform/system_files.h"
 
 int main(int argc, char** argv) {
     tav::InstallFileSystem(&tav::platform::SystemFiles());

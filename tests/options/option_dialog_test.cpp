@@ -421,6 +421,7 @@ TEST_F(OptionDialogTest, ClearingTheUserDataEndsTheUserDataOnlyMode) {
 TEST_F(OptionDialogTest, UpdateFirmwareStartsTheUpdaterNamedInTheSettings) {
     const std::filesystem::path fallback = dir / "res" / "Kavrel.exe";
     const std::filesystem::path own = dir / "tools" / "updater.sh";
+    const std::string ownSetting = own.string();
     const struct {
         const char* setting;  // tavwriter.ini [Service] UpdaterProgram; null: none
         bool present, starts;
@@ -433,7 +434,7 @@ TEST_F(OptionDialogTest, UpdateFirmwareStartsTheUpdaterNamedInTheSettings) {
         {nullptr, true, false, fallback,
          "The firmware updater could not be started:\n" + fallback.string()},
         {"tools\\updater.sh", true, true, own, ""},  // written on Windows
-        {own.c_str(), true, true, own, ""},
+        {ownSetting.c_str(), true, true, own, ""},
     };
     for (const auto& c : cases) {
         std::filesystem::remove_all(dir / "res");

@@ -1,13 +1,11 @@
 #include "platform/lock_files.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <future>
 
+#include "support/posix_bits.h"
 #include "support/temp_dir.h"
 
 namespace tav::platform {
@@ -79,16 +77,16 @@ TEST(LockFiles, WhatCannotBeLockedSaysWhy) {
 TEST(LockFiles, AFifoUnderTheNameIsRefusedAtOnce) {
     test::TempDir dir;
     const auto fifo = dir / LockFiles::FileName("sim-0");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    ASSERT_EQ(test::MakeFifo(fifo, 0666), 0);
     LockFiles locks(dir.Path());
     std::string reason;
     auto held = std::async(std::launch::async, [&] { return locks.Hold("sim-0", reason); });
     if (held.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
         ADD_FAILURE() << "Hold waits on the FIFO";
         // A writer lets the blocked open return, so that the test can end.
-        const int fd = ::open(fifo.c_str(), O_WRONLY);
+        const int fd = test::OpenFifo(fifo, test::FifoEnd::WriteWaiting);
         held.wait();
-        if (fd >= 0) ::close(fd);
+        test::CloseFd(fd);
     }
     EXPECT_EQ(held.get(), LockResult::Failed);
     EXPECT_NE(reason.find("is not a regular file"), std::string::npos) << reason;
@@ -97,7 +95,7 @@ TEST(LockFiles, AFifoUnderTheNameIsRefusedAtOnce) {
 TEST(WorkFolderLockFile, OneStationPerFolder) {
     test::TempDir dir;
     std::filesystem::create_directory(dir / "fifo");
-    ASSERT_EQ(::mkfifo((dir / "fifo" / WorkFolderLockFile::kFileName).c_str(), 0666), 0);
+    ASSERT_EQ(test::MakeFifo((dir / "fifo" / WorkFolderLockFile::kFileName), 0666), 0);
     std::string reason;
     {
         WorkFolderLockFile station, other;

@@ -2,7 +2,6 @@
 // choose the type, load a small program, download, run AUTO.  What the Writer received is
 // compared with values worked out by hand for the fixture program.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <sstream>
@@ -11,6 +10,7 @@
 #include "common/crc16.h"
 #include "production/production_fixture.h"
 #include "support/cli_run.h"
+#include "support/posix_bits.h"
 #include "support/recording_files.h"
 #include "support/temp_dir.h"
 
@@ -253,8 +253,9 @@ TEST_F(ProductionRunTest, AnUnwritableLogFailsTheStep) {
         const CliRun run = Run({"type=KR3579,LQ032", Load(), "download", "auto"});
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out.find("Processing......"), std::string::npos) << run.out;
-        EXPECT_NE(run.err.find("box: !!! Refused: the production log cannot be written: Cannot write "),
-                  std::string::npos)
+        EXPECT_NE(
+            run.err.find("box: !!! Refused: the production log cannot be written: Cannot write "),
+            std::string::npos)
             << run.err;
         EXPECT_NE(run.err.find("step failed: auto\n"), std::string::npos) << run.err;
     }
@@ -267,9 +268,9 @@ TEST_F(ProductionRunTest, TheProgramsExitStatus) {
                              "' --writer sim type=KR3579,LQ032 load=" + (dir / "p.h16").string() +
                              " download auto=3";
     int status = std::system((base + " >/dev/null 2>&1").c_str());
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(test::ExitStatus(status), 0);
     status = std::system((base + " --sim-result 00,0D,00 >/dev/null 2>&1").c_str());
-    EXPECT_EQ(WEXITSTATUS(status), 3);
+    EXPECT_EQ(test::ExitStatus(status), 3);
 }
 
 }  // namespace

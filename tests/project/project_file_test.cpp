@@ -3,7 +3,6 @@
 #include "project/project_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -14,6 +13,7 @@
 #include "image/h16_fixture.h"
 #include "project/project_text.h"
 #include "support/main_window_fixture.h"
+#include "support/posix_bits.h"
 
 namespace tav {
 namespace {
@@ -411,7 +411,7 @@ TEST_F(ProjectFileTest, RefusedLoadsChangeNothing) {
 // load.  Both are refused before anything is read or changed.
 TEST_F(ProjectFileTest, OnlyARegularFileIsLoaded) {
     std::filesystem::create_directory(dir / "folder.Tav");
-    ASSERT_EQ(::mkfifo((dir / "fifo.Tav").c_str(), 0600), 0);
+    ASSERT_EQ(test::MakeFifo((dir / "fifo.Tav"), 0600), 0);
     settings.StepState = 3;
     for (const char* name : {"folder.Tav", "fifo.Tav"}) {
         op.messages.clear();
@@ -669,9 +669,9 @@ TEST_F(ProjectCheckTest, ADamagedRecordIsTakenOnlyWhenTheOperatorSaysSo) {
         op.questions.clear();
         op.answers = {false};
         EXPECT_FALSE(Load(c.text)) << c.fault;
-        EXPECT_EQ(op.questions,
-                  std::vector<std::string>{
-                      Format(kProjectBadRecordQuestion, (dir / "q.Tav").c_str(), c.fault.c_str())});
+        EXPECT_EQ(op.questions, std::vector<std::string>{Format(kProjectBadRecordQuestion,
+                                                                (dir / "q.Tav").string().c_str(),
+                                                                c.fault.c_str())});
         EXPECT_EQ(op.defaultNoQuestions, op.questions) << c.fault;
         EXPECT_TRUE(op.messages.empty()) << Messages();
         EXPECT_NOTHING_CHANGED(c.fault);

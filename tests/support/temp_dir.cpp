@@ -1,11 +1,11 @@
 #include "support/temp_dir.h"
 
-#include <sys/stat.h>
-
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+
+#include "support/posix_bits.h"
 
 namespace tav::test {
 
@@ -53,7 +53,7 @@ void Plant(const std::filesystem::path& path, NotAFile kind) {
     std::filesystem::create_directories(path.parent_path());
     if (kind == NotAFile::Folder) {
         std::filesystem::create_directory(path);
-    } else if (::mkfifo(path.c_str(), 0600) != 0) {
+    } else if (MakeFifo(path, 0600) != 0) {
         throw std::runtime_error("cannot make a FIFO at " + path.string());
     }
 }

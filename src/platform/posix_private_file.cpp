@@ -1,11 +1,11 @@
-#include "platform/private_file.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "platform/private_file.h"
 
 namespace tav::platform {
 
