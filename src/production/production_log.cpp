@@ -74,7 +74,9 @@ void CMainDlg::LogPiece(bool pass, std::uint8_t code) {
         ++s.FailCount;
     // The piece counts even when its line cannot be written: it has been run.  The line waits
     // with what the log lacks, and no further piece runs until the log is whole again.
-    unwrittenLog_ += ProductionLogLine(s.PassCount + s.FailCount, now, pass, code);
+    lastPiece_ = s.PassCount + s.FailCount;
+    lastPieceTime_ = Format("%02d:%02d:%02d", now.hour, now.minute, now.second);
+    unwrittenLog_ += ProductionLogLine(lastPiece_, now, pass, code);
     std::string error;
     if (AppendProductionLog(s.LogFilePath, unwrittenLog_, &error)) {
         unwrittenLog_.clear();
