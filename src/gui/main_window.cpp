@@ -93,6 +93,12 @@ QMenu* MainWindow::AddMenu(const QString& title) {
 
 void MainWindow::SetZoom(int percent) {
     ApplyZoom(percent);
+    // The new font reaches every widget of the window, its menus included, at once: under
+    // the window's style sheet a change of the application's font alone does not.  The
+    // controls of the window model take theirs from its layout.
+    const QFont font = QApplication::font();
+    for (QWidget* widget : findChildren<QWidget*>())
+        if (widget != view_ && !view_->isAncestorOf(widget)) widget->setFont(font);
     // Kept for the next start; a settings file that cannot be written costs only that.
     WriteZoomPercent(model_.BasePath(), percent);
     view_->Relayout();

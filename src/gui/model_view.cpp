@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtMath>
@@ -94,12 +95,33 @@ QString Shown(const Control& c, std::size_t i) {
                 : Shown(c.entries[i]);
 }
 
-// A list line in the colour the model gives it, its note also as its tooltip.
+// A list line in the colour the model gives it, in bold, its note also as its tooltip.
 void Dress(QListWidgetItem& item, const Control& c, std::size_t i) {
     const std::uint32_t colour = i < c.rowColours.size() ? c.rowColours[i] : 0;
-    if (colour != 0) item.setForeground(Rgb(colour));
+    if (colour != 0) {
+        item.setForeground(Rgb(colour));
+        QFont bold = item.font();
+        bold.setBold(true);
+        item.setFont(bold);
+    }
     if (i < c.details.size() && !c.details[i].empty()) item.setToolTip(Q(c.details[i]));
 }
+
+// A selected line of its own colour (the newest line is always selected) shows that colour
+// as its bar, with white text, so that a failure stays red when it is the newest line.
+class LineColours : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+  protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QVariant brush = index.data(Qt::ForegroundRole);
+        if (!brush.isValid()) return;
+        option->palette.setBrush(QPalette::Highlight, brush.value<QBrush>());
+        option->palette.setColor(QPalette::HighlightedText, Qt::white);
+    }
+};
 
 // The count of characters typed against the characters needed.
 QString LengthText(const Control& c) {
@@ -184,17 +206,17 @@ ModelView::ModelView(WindowModel& model, std::filesystem::path pictureFolder, QW
 }
 
 void ModelView::Place(const Control& control, QWidget* widget) {
-    if (control.fontScale != 1.0 || control.bold || control.fixedPitch) {
-        QFont f = font();
-        if (control.fixedPitch) {
-            const qreal points = f.pointSizeF();
-            f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-            f.setPointSizeF(points);
-        }
-        f.setPointSizeF(f.pointSizeF() * control.fontScale);
-        f.setBold(control.bold);
-        widget->setFont(f);
+    // Each control's font is set from the view's, so that a view laid out again for a zoom
+    // or a new size shows every text at the new size.
+    QFont f = font();
+    if (control.fixedPitch) {
+        const qreal points = f.pointSizeF();
+        f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        f.setPointSizeF(points);
     }
+    f.setPointSizeF(f.pointSizeF() * control.fontScale);
+    if (control.bold) f.setBold(true);
+    widget->setFont(f);
     const DialogRect& r = control.rect;
     // Both edges rounded, so that controls that touch in dialog units never cover each other.
     const int left = qRound(r.x * unit_.x()), top = qRound(r.y * unit_.y());
@@ -574,6 +596,7 @@ QWidget* ModelView::Create(const Control& c) {
             list->setStyleSheet(
                 QStringLiteral("QListWidget{border:1px solid #8a8a8a;}"
                                "QListWidget:focus{border:2px solid #1d5fd0;}"));
+            list->setItemDelegate(new LineColours(list));
             connect(list, &QListWidget::currentRowChanged, this, [this, id](int row) {
                 if (!syncing_) model_.Select(id, row);
             });

@@ -136,6 +136,15 @@ void RunTheWholeJob(int zoom) {
     EXPECT_EQ(failure->toolTip(), "#3 09:30:18");
     EXPECT_EQ(model.MessageLineInfos().back().kind, LineKind::Failure);
     EXPECT_EQ(model.MessageLineInfos().back().piece, 3);
+    // Drawn red also as the newest, selected line.
+    const QImage drawn = list->viewport()->grab(list->visualItemRect(failure)).toImage();
+    int red = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QColor pixel = drawn.pixelColor(x, y);
+            red += pixel.red() > 150 && pixel.green() < 60 && pixel.blue() < 60;
+        }
+    EXPECT_GT(red, drawn.width() * drawn.height() / 2);
     for (int row = 0; row + 1 < list->count(); ++row)
         EXPECT_EQ(list->item(row)->foreground().style(), Qt::NoBrush) << row;
     grab("auto_fail");

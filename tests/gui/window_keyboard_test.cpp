@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QFontInfo>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QTest>
 
 #include "app/window_settings.h"
@@ -114,6 +116,14 @@ TEST_F(MainWindowKeys, ZoomKeysStepEveryWindowsTextAndTheZoomIsKept) {
         SCOPED_TRACE(step.zoom);
         EXPECT_EQ(gui::CurrentZoom(), step.zoom);
         EXPECT_NEAR(QApplication::font().pointSizeF(), normal * step.zoom / 100, 0.01);
+        // The window's own menus, status field and buttons follow at once.
+        for (const QWidget* w :
+             {static_cast<QWidget*>(window.menuBar()), static_cast<QWidget*>(window.WriterStatus()),
+              Widget(kDownload), Widget(kMessageList)})
+            EXPECT_NEAR(QFontInfo(w->font()).pointSizeF(),
+                        QFontInfo(QApplication::font()).pointSizeF(),
+                        w == Widget(kMessageList) ? 3 : 0.5)
+                << w->metaObject()->className();
         EXPECT_EQ(ReadZoomPercent(dir.Path()), step.zoom);
         // The window's layout grows with the text, in proportion.
         EXPECT_NEAR(window.View()->width(), normalSize.width() * step.zoom / 100.0,
