@@ -133,10 +133,12 @@ TEST(WindowFit, EveryTextFitsItsControlAtEveryScale) {
             gui::ModelView view(model, f.dir.Path());
             view.Sync();
             EXPECT_FALSE(model.Caption().empty()) << "a window without a title";
-            // With TAV_SCREENSHOTS set, each window at the system font is kept for a look.
+            // With TAV_SCREENSHOTS set, each window at the system font and at 150 % is kept for
+            // a look.
             if (const QByteArray folder = qgetenv("TAV_SCREENSHOTS");
-                !folder.isEmpty() && scale.font == 1.0) {
+                !folder.isEmpty() && (scale.font == 1.0 || scale.font == 1.5)) {
                 QString file = QString::fromStdString(state.name).replace(' ', '-');
+                if (scale.font == 1.5) file += "-150";
                 view.grab().save(QString(folder) + "/window-" + file + ".png");
             }
 
