@@ -2,11 +2,10 @@
 #include "app/window_settings.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <filesystem>
+#include <system_error>
 
+#include "support/recording_files.h"
 #include "support/temp_dir.h"
 
 namespace tav {
@@ -41,14 +40,17 @@ TEST(WindowSettings, TheZoomIsWrittenBesideTheOtherSettings) {
               "[Usb]\r\nVendorId=0x1234\r\n[Window]\r\nZoom=175\r\n");
 }
 
-// Guards a fault: a settings file that stands there but cannot be read (no permission, not a
-// regular file) was written over with the zoom alone, losing what it holds.
+// Guards a fault: a settings file that stands there but cannot be read (no permission) was
+// written over with the zoom alone, losing the service and USB settings it holds.
 TEST(WindowSettings, AnUnreadableFileIsNotWrittenOver) {
     test::TempDir dir;
-    const auto file = dir / "tavwriter.ini";
-    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
-    EXPECT_FALSE(WriteZoomPercent(dir.Path(), 150));
-    EXPECT_TRUE(std::filesystem::is_fifo(file));
+    test::WriteFile(dir / "tavwriter.ini", "[Usb]\r\nVendorId=0x1234\r\n");
+    {
+        test::RecordingFiles files;
+        files.Fail("open tavwriter.ini", std::make_error_code(std::errc::permission_denied));
+        EXPECT_FALSE(WriteZoomPercent(dir.Path(), 150));
+    }
+    EXPECT_EQ(test::ReadFile(dir / "tavwriter.ini"), "[Usb]\r\nVendorId=0x1234\r\n");
 }
 
 TEST(WindowSettings, ZoomStepsHoldAtTheirEnds) {

@@ -188,6 +188,11 @@ TEST(WindowFit, TheMainWindowFitsSmallestAndGrownAtEveryZoom) {
             SCOPED_TRACE("smallest");
             ExpectFits(m, view);
         }
+        // The Writer list has its label, shown with it.
+        auto* writerLabel = qobject_cast<QLabel*>(view.WidgetFor(main_ids::kDeviceListLabel));
+        EXPECT_FALSE(writerLabel->isHidden());
+        EXPECT_EQ(writerLabel->buddy(), view.WidgetFor(main_ids::kDeviceList));
+        EXPECT_FALSE(view.WidgetFor(main_ids::kInAutoLabel)->isHidden());
         window.resize(2560, 1400);
         QApplication::processEvents();
         EXPECT_GT(view.Scale(), 1.2);
@@ -195,6 +200,19 @@ TEST(WindowFit, TheMainWindowFitsSmallestAndGrownAtEveryZoom) {
             SCOPED_TRACE("grown");
             ExpectFits(m, view);
         }
+        // The picture buttons of a row show their captions at one size.
+        for (const auto& row : {std::vector<int>{main_ids::kType, main_ids::kLoad, main_ids::kRead},
+                                std::vector<int>{main_ids::kErase, main_ids::kBlank,
+                                                 main_ids::kProgram, main_ids::kVerify}}) {
+            const auto size = [&](int id) {
+                return qobject_cast<gui::SkinButton*>(view.WidgetFor(id))
+                    ->CaptionFont()
+                    .pointSizeF();
+            };
+            for (int id : row) EXPECT_EQ(size(id), size(row.front())) << id;
+        }
+        m.Show(main_ids::kDeviceList, false);
+        EXPECT_TRUE(writerLabel->isHidden());
         if (const QByteArray folder = qgetenv("TAV_SCREENSHOTS");
             !folder.isEmpty() && (zoom == 100 || zoom == 150)) {
             window.resize(window.sizeHint());
