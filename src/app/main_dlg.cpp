@@ -214,7 +214,8 @@ void CMainDlg::AddFailureLine(const std::string& line) {
 
 void CMainDlg::AppendLine(const std::string& line, MessageLineInfo info) {
     Control& list = Ctl(kMessageList);
-    // The list shows each line's kind: a failure line in red, its piece and time beside it.
+    // The list shows each line's kind: a failure line in red (the list's row colours), its
+    // piece and time in front of it (the list's details, one per line, empty for none).
     const auto lines = list.entries.size();
     list.rowColours.resize(lines, 0);
     list.details.resize(lines);
