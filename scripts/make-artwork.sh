@@ -57,4 +57,5 @@ back() {  # name top bottom
 }
 back "Project back.bmp" '#eef2f8' '#d3dcea'
 back "Read back.bmp" '#f1f4f0' '#d6dfd3'
-# The neutral result picture is drawn by make-ready.py (no ImageMagick text needed).
+# The neutral result picture is drawn by make-ready.py, the OK buttons' check mark by
+# make-ok.py (no ImageMagick text needed).

@@ -50,5 +50,8 @@ constexpr int kEngVersion = 1116;
 constexpr int kCounter = 1131;
 // The label of the checksum display (not numbered in the template).
 constexpr int kTavChecksumLabel = 2100;
+// The labels of the Writer list and of the process check boxes (not numbered either).
+constexpr int kDeviceListLabel = 2101;
+constexpr int kInAutoLabel = 2102;
 
 }  // namespace tav::main_ids

@@ -51,16 +51,16 @@ void CMainDlg::AddControls() {
     Add(Button(kBlank, "Blank", {362, 94, 26, 26}, "Blank Check", "blank"));
     Add(Button(kProgram, "Program", {391, 94, 26, 26}, "Program", "program"));
     Add(Button(kVerify, "Verify", {420, 94, 26, 26}, "Verify", "verify"));
-    Control autoButton = Button(kAuto, "AUTO", {332, 149, 115, 32}, "AUTO", "auto");
+    Control autoButton = Button(kAuto, "AUTO", {332, 158, 115, 30}, "AUTO", "auto");
     // A foot switch that sends a key works with these.
     autoButton.keys = {"F5", "Space"};
     Add(autoButton);
-    Add(withKey(Button(kProject, "Project", {332, 186, 37, 16}, "Project File", "project"),
+    Add(withKey(Button(kProject, "Project", {332, 192, 37, 16}, "Project File", "project"),
                 "Ctrl+P"));
-    Add(Button(kSecurity, "Security", {371, 186, 37, 16}, "Security", "security"));
-    Add(Button(kOption, "Option", {410, 186, 37, 16}, "Option", "option"));
-    Add(Button(kAbout, "About", {332, 206, 56, 16}, "About", "about"));
-    Add(Button(kExit, "Exit", {391, 206, 56, 16}, "Exit", "exit"));
+    Add(Button(kSecurity, "Security", {371, 192, 37, 16}, "Security", "security"));
+    Add(Button(kOption, "Option", {410, 192, 37, 16}, "Option", "option"));
+    Add(Button(kAbout, "About", {332, 211, 56, 16}, "About", "about"));
+    Add(Button(kExit, "Exit", {391, 211, 56, 16}, "Exit", "exit"));
 
     Control progress = MakeControl(kProgress, ControlKind::Progress, "", {7, 214, 318, 8});
     progress.colour = texts::kProgressGood;
@@ -86,7 +86,11 @@ void CMainDlg::AddControls() {
     detail.multiline = true;
     Add(detail);
 
-    // Process check boxes under the four process buttons, then the options.
+    // Process check boxes under the four process buttons, with what they choose above them,
+    // then the options.
+    Control inAuto = MakeControl(kInAutoLabel, ControlKind::Static, "in AUTO:", {332, 122, 115, 9});
+    inAuto.labelFor = kChkErase;
+    Add(inAuto);
     const struct {
         int id, x;
         const char* tooltip;
@@ -95,13 +99,13 @@ void CMainDlg::AddControls() {
                         {kChkProgram, 398, "Run Program in AUTO"},
                         {kChkVerify, 427, "Run Verify in AUTO"}};
     for (const auto& b : processBoxes) {
-        Control box = MakeControl(b.id, ControlKind::CheckBox, "", {b.x, 122, 12, 10});
+        Control box = MakeControl(b.id, ControlKind::CheckBox, "", {b.x, 131, 12, 10});
         box.tooltip = b.tooltip;
         Add(box);
     }
-    Add(MakeControl(kChkRolling, ControlKind::CheckBox, "Rolling", {332, 135, 55, 10}));
-    Add(MakeControl(kChkProtect, ControlKind::CheckBox, "Protect", {392, 135, 55, 10}));
-    Control runCont = MakeControl(kRunCont, ControlKind::CheckBox, "Run Cont", {332, 226, 60, 10});
+    Add(MakeControl(kChkRolling, ControlKind::CheckBox, "Rolling", {332, 144, 55, 10}));
+    Add(MakeControl(kChkProtect, ControlKind::CheckBox, "Protect", {392, 144, 55, 10}));
+    Control runCont = MakeControl(kRunCont, ControlKind::CheckBox, "Run Cont", {332, 230, 60, 10});
     runCont.visible = false;
     Add(runCont);
 
@@ -120,12 +124,17 @@ void CMainDlg::AddControls() {
         Add(c);
         x += 35;
     }
-    Control config = Button(kConfiguration, "CONFIGURATION", {170, 4, 72, 27}, "Trim and tester",
+    Control config = Button(kConfiguration, "CONFIGURATION", {250, 4, 72, 27}, "Trim and tester",
                             "res/Config 108x48.bmp");
     config.visible = false;
     Add(config);
-    // Shown beside the Writer photo when there is more than one Writer to choose from.
-    Control devices = MakeControl(kDeviceList, ControlKind::ComboBox, "", {155, 4, 88, 12});
+    // Shown beside the Writer photo when there is more than one Writer to choose from, with
+    // its label above it.
+    Control devicesLabel =
+        MakeControl(kDeviceListLabel, ControlKind::Static, "Writer:", {155, 4, 88, 9});
+    devicesLabel.labelFor = kDeviceList;
+    Add(devicesLabel);
+    Control devices = MakeControl(kDeviceList, ControlKind::ComboBox, "", {155, 14, 88, 12});
     devices.visible = false;
     devices.accessibleName = "Writer";
     Add(devices);
@@ -192,17 +201,57 @@ void CMainDlg::Initialize() {
 }
 
 void CMainDlg::AddMessageLine(const std::string& line) {
-    Control& list = Ctl(kMessageList);
-    list.entries.push_back(line);
-    list.selection = static_cast<int>(list.entries.size()) - 1;
+    AppendLine(line, {});
     if (lineListener_) lineListener_(line);
     NotifyChanged();
 }
 
-void CMainDlg::AddWindowLine(const std::string& line) {
+void CMainDlg::AddFailureLine(const std::string& line) {
+    AppendLine(line, {LineKind::Failure, lastPiece_, lastPieceTime_});
+    if (lineListener_) lineListener_(line);
+    NotifyChanged();
+}
+
+void CMainDlg::AppendLine(const std::string& line, MessageLineInfo info) {
     Control& list = Ctl(kMessageList);
+    // The list shows each line's kind: a failure line in red (the list's row colours), its
+    // piece and time in front of it (the list's details, one per line, empty for none).
+    const auto lines = list.entries.size();
+    list.rowColours.resize(lines, 0);
+    list.details.resize(lines);
+    lineInfos_.resize(lines);
     list.entries.push_back(line);
+    list.rowColours.push_back(info.kind == LineKind::Failure ? texts::kFailureLineColour : 0);
+    list.details.push_back(info.kind == LineKind::Failure
+                               ? Format(texts::kFailureLineNote, info.piece, info.time.c_str())
+                               : std::string());
+    lineInfos_.push_back(std::move(info));
     list.selection = static_cast<int>(list.entries.size()) - 1;
+}
+
+void CMainDlg::SetProgramFile(const std::string& path, const std::string& madeFrom) {
+    projectProgramPath_ = path;
+    // A file the program wrote into User for itself is not the operator's: the field shows
+    // the operator's file it was made from.
+    std::error_code ec;
+    const std::filesystem::path file(path);
+    const bool internal = file.has_parent_path() &&
+                          std::filesystem::absolute(file, ec).parent_path().lexically_normal() ==
+                              std::filesystem::absolute(UserPath(), ec).lexically_normal();
+    std::string shown = path;
+    if (internal && !madeFrom.empty())
+        shown = madeFrom;
+    else if (internal)
+        shown = settings_.gHaveUserData ? settings_.gUserDataName : std::string();
+    SetText(kFileName, shown);
+}
+
+void CMainDlg::ClearShownProgramFile() {
+    SetText(kFileName, std::string());
+}
+
+void CMainDlg::AddWindowLine(const std::string& line) {
+    AppendLine(line, {});
     NotifyChanged();
 }
 

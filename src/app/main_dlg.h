@@ -24,8 +24,22 @@ enum class WriterState {
     NotReserved,   // the Writer's lock could not be taken
 };
 
+// What a line of the message list reports.  A failure line belongs to a piece that failed:
+// the window draws it apart and shows the piece's number and time beside it; the text of the
+// line stays as it is.
+enum class LineKind {
+    Note,
+    Failure,
+};
+
+struct MessageLineInfo {
+    LineKind kind = LineKind::Note;
+    int piece = 0;     // failure: the piece's number in the production log
+    std::string time;  // failure: when the piece was logged, "HH:MM:SS"
+};
+
 class CMainDlg : public WindowModel {
-public:
+  public:
     struct Ports {
         Operator& op;
         Clock& clock;
@@ -48,6 +62,10 @@ public:
         lineListener_ = std::move(listener);
     }
     const std::vector<std::string>& MessageLines() const;
+    // One per message line: its kind, and for a failure line its piece and time.
+    const std::vector<MessageLineInfo>& MessageLineInfos() const { return lineInfos_; }
+    // Appends a line that reports the failure of the piece logged last.
+    void AddFailureLine(const std::string& line);
 
     // When StepState is below 3: shows the prompt for the step the operator must do next and
     // returns true (the caller stops).  False when the processes may run.
@@ -77,6 +95,16 @@ public:
 
     // The path of the loaded program file as the operator chose it.
     std::string ProgramPath;
+    // The program file a project saved now names.  The file field shows it only when it is
+    // the operator's own file: not a refused one, not one the program keeps in User.
+    const std::string& ProjectProgramPath() const { return projectProgramPath_; }
+    // A program file is loaded or set up (blanks: none).  A program the program made in User
+    // for itself is shown by the operator's file it was made from: `madeFrom` (a project
+    // file), else the user data file, else nothing.
+    void SetProgramFile(const std::string& path, const std::string& madeFrom = {});
+    // The load of the program file was refused: the field no longer shows it.  A project
+    // saved now still names it, as it always has.
+    void ClearShownProgramFile();
     // The re-blocked copy of the program in User that the last load read.
     std::string ProgramCopyPath;
     // The Writer handle; valid only inside one Writer operation.
@@ -151,7 +179,7 @@ public:
     // Read file from Writer into User/iWterFh.BIN.
     bool RxBoard();
 
-protected:
+  protected:
     void OnCommand(int id) override;
     void OnSelectionChange(int id) override;
     void CloseByFrame() override { Exit(); }
@@ -201,6 +229,8 @@ protected:
     // A line the window shows in its message list that a message box has told already; the
     // command line, which prints every box, does not print it again.
     void AddWindowLine(const std::string& line);
+    // Appends a line to the list with what it reports.
+    void AppendLine(const std::string& line, MessageLineInfo info);
     // What the last result was a result of: type, program, project and download.
     std::string SetUpSignature() const;
     // The update check at start.
@@ -228,6 +258,10 @@ protected:
     WriterState writerState_ = WriterState::NotConnected;
     std::string writerModel_, writerFirmware_;  // as the last firmware check answered
     bool productionOff_ = false;                // refused its Writer, none answered since
+    std::vector<MessageLineInfo> lineInfos_;    // one per message line
+    std::string projectProgramPath_;
+    int lastPiece_ = 0;          // the number of the piece logged last
+    std::string lastPieceTime_;  // and when it was logged
 };
 
 }  // namespace tav

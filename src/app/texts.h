@@ -26,9 +26,14 @@ inline constexpr char kReadyPicture[] = "res/Ready 165x60.bmp";
 inline constexpr char kBusyPicture[] = "res/Busy 165x60.bmp";
 inline constexpr char kPassPicture[] = "res/Pass 165x60.bmp";
 inline constexpr char kFailPicture[] = "res/Fail 165x60.bmp";
+// The dialogs' OK buttons: a check mark.
+inline constexpr char kOkPicture[] = "res/iwter_Ok.bmp";
 // The progress bar: green while the run is good, red after a failed piece.
 inline constexpr unsigned kProgressGood = 0x007800;
 inline constexpr unsigned kProgressFailed = 0xC00000;
+// A message line that reports a failed piece, and the note beside it: piece number and time.
+inline constexpr unsigned kFailureLineColour = 0xC00000;
+inline constexpr char kFailureLineNote[] = "#%d %s";
 
 // The station's status field: the state of its Writer.
 inline constexpr char kStatusConnected[] = "Connected: %s, firmware %s";

@@ -7,6 +7,7 @@
 #include "app/main_dlg.h"
 #include "app/service_settings.h"
 #include "app/session_settings.h"
+#include "app/texts.h"
 #include "common/hex_text.h"
 
 namespace tav {
@@ -147,7 +148,7 @@ void CSecurity::AddControls() {
 
     Control ok = Make(kIdOk, ControlKind::Button, "OK", {340, 180, 50, 18});
     ok.visible = true;
-    ok.picture = "res/iwter_Close.bmp";
+    ok.picture = texts::kOkPicture;
     ok.tooltip = "Store these values and close";
     ok.colour = 0xFFFF00;
     Add(ok);

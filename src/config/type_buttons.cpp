@@ -41,7 +41,7 @@ void CMainDlg::OnType() {
         AddMessageLine(texts::kStep2);
         s.StepState = 2;
     }
-    SetText(kFileName, blanks);
+    SetProgramFile(blanks);
     if (s.StepState == 0) s.StepState = 1;
 }
 

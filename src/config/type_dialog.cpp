@@ -171,7 +171,7 @@ void CType::AddControls() {
     saveCfg.tooltip = "Save the setting to a CFG file";
     Add(saveCfg);
     Control ok = Make(kIdOk, ControlKind::Button, "OK", {344, 180, 46, 18});
-    ok.picture = "res/iwter_Close.bmp";
+    ok.picture = texts::kOkPicture;
     ok.tooltip = "Check the setting and keep it";
     Add(ok);
     Control cancel = Make(kIdCancel, ControlKind::Button, "CANCEL", {392, 180, 46, 18});
@@ -758,7 +758,7 @@ void CType::OnEditChange(int id) {
 }
 
 void CType::OnCancel() {
-    main_.SetText(main_ids::kFileName, std::string(47, ' '));
+    main_.SetProgramFile(std::string(47, ' '));
     main_.SetText(main_ids::kChecksumDetail, std::string(15, ' '));
     main_.SetText(main_ids::kTavChecksum, std::string(14, ' '));
     s_.StepState = 0;

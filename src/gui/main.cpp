@@ -14,12 +14,14 @@
 #include "app/session_settings.h"
 #include "app/station_start.h"
 #include "app/texts.h"
+#include "app/window_settings.h"
 #include "gui/main_window.h"
 #include "gui/qt_operator.h"
 #include "gui/read_views.h"
 #include "gui/sim_menu.h"
 #include "gui/statistics_view.h"
 #include "gui/type_views.h"
+#include "gui/zoom.h"
 #include "platform/lock_files.h"
 #include "platform/posix_files.h"
 #include "sim/virtual_bridge.h"
@@ -165,6 +167,8 @@ int main(int argc, char** argv) {
     components += ", libusb " + tav::usb::LibusbVersion();
 #endif
     model.SetComponentVersions(components);
+    // The zoom the operator chose last, for every window.
+    tav::gui::ApplyZoom(tav::ReadZoomPercent(base));
     tav::gui::MainWindow window(model, *bridge);
     if (virtualBridge) tav::gui::AddVirtualWriterMenu(window, *virtualBridge);
     tav::gui::AddStatisticsMenu(window, model, nullptr, {});

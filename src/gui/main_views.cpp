@@ -1,7 +1,9 @@
 #include "gui/main_views.h"
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPainter>
+#include <algorithm>
 
 #include "app/control_ids.h"
 #include "gui/custom_controls.h"
@@ -26,11 +28,32 @@ class CounterLabel : public QLabel {
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
+    // The font the counts are drawn in: the label's own, or larger while they still fit the
+    // label, so that the counts grow with the room the window gives them.
+    QFont ShownFont() const {
+        QFont f = font();
+        const QStringList lines = Lines();
+        const auto fits = [&](const QFont& candidate) {
+            const QFontMetricsF metrics(candidate);
+            qreal width = 0;
+            for (const QString& line : lines)
+                width = std::max(width, metrics.horizontalAdvance(line));
+            return width <= this->width() - 2 && metrics.height() * lines.size() <= height();
+        };
+        const qreal start = f.pointSizeF();
+        for (qreal points = start * 2; points > start; points -= 0.5) {
+            QFont candidate = f;
+            candidate.setPointSizeF(points);
+            if (fits(candidate)) return candidate;
+        }
+        return f;
+    }
+
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setPen(palette().color(QPalette::WindowText));
-        p.setFont(font());
+        p.setFont(ShownFont());
         p.drawText(rect(), Qt::AlignCenter, Lines().join('\n'));
     }
 

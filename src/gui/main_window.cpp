@@ -8,9 +8,11 @@
 #include <QStatusBar>
 
 #include "app/control_ids.h"
+#include "app/window_settings.h"
 #include "gui/main_views.h"
 #include "gui/model_view.h"
 #include "gui/program_icon.h"
+#include "gui/zoom.h"
 
 namespace tav::gui {
 
@@ -32,6 +34,20 @@ MainWindow::MainWindow(CMainDlg& model, Bridge& bridge, QWidget* parent)
     statusBar()->setSizeGripEnabled(false);
     ShowStation();
 
+    // Text that can be read from a step away: every window's text zooms in steps.
+    view_menu_ = menuBar()->addMenu(tr("&View"));
+    QAction* zoomIn = view_menu_->addAction(tr("Zoom &In"), this,
+                                            [this] { SetZoom(StepZoom(CurrentZoom(), +1)); });
+    zoomIn->setShortcuts({QKeySequence::ZoomIn, QKeySequence(QStringLiteral("Ctrl+="))});
+    QAction* zoomOut = view_menu_->addAction(tr("Zoom &Out"), this,
+                                             [this] { SetZoom(StepZoom(CurrentZoom(), -1)); });
+    zoomOut->setShortcut(QKeySequence::ZoomOut);
+    QAction* zoomNormal =
+        view_menu_->addAction(tr("&Normal Size"), this, [this] { SetZoom(kZoomNormal); });
+    zoomNormal->setShortcut(QKeySequence(QStringLiteral("Ctrl+0")));
+    for (QAction* action : {zoomIn, zoomOut, zoomNormal})
+        action->setShortcutContext(Qt::WindowShortcut);
+
     help_ = menuBar()->addMenu(tr("&Help"));
     help_->addAction(tr("&Keyboard..."), this, [this] {
         QMessageBox::information(
@@ -43,13 +59,16 @@ MainWindow::MainWindow(CMainDlg& model, Bridge& bridge, QWidget* parent)
                "Ctrl+D: Download to Buffer\n"
                "Ctrl+R: Read IC\n"
                "Ctrl+P: Project\n"
+               "Ctrl+Plus, Ctrl+Minus, Ctrl+0: larger, smaller, normal text in every window\n"
                "Enter: presses the focused button or box\n"
                "Tab, Shift+Tab: the next or previous control\n"
                "Arrow keys: the next choice of a radio group"));
     });
     help_->addAction(tr("&About Tav Writer..."), this, [this] { model_.Click(main_ids::kAbout); });
-    // The window keeps the size of its layout: the controls are placed for it.
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    // The window grows (maximise, a drag of its frame); its layout scales with it and never
+    // gets smaller than at the zoom's font.
+    view_->SetGrowable(true);
+    resize(sizeHint());
 
     // Plug and unplug events reach the window model on this thread, and only while the
     // window is idle: a message box in the middle of a Writer exchange runs an event loop of
@@ -70,6 +89,23 @@ QMenu* MainWindow::AddMenu(const QString& title) {
     auto* menu = new QMenu(title, menuBar());
     menuBar()->insertMenu(help_->menuAction(), menu);
     return menu;
+}
+
+void MainWindow::SetZoom(int percent) {
+    ApplyZoom(percent);
+    // The new font reaches every widget of the window, its menus included, at once: under
+    // the window's style sheet a change of the application's font alone does not.  The
+    // controls of the window model take theirs from its layout.
+    const QFont font = QApplication::font();
+    for (QWidget* widget : findChildren<QWidget*>())
+        if (widget != view_ && !view_->isAncestorOf(widget)) widget->setFont(font);
+    // Kept for the next start; a settings file that cannot be written costs only that.
+    WriteZoomPercent(model_.BasePath(), percent);
+    view_->Relayout();
+    // The smallest size follows the zoom at once; a window that is not maximised takes the
+    // size of its layout at the zoom.
+    layout()->activate();
+    if (!isMaximized() && !isFullScreen()) resize(size() - view_->size() + view_->sizeHint());
 }
 
 void MainWindow::ShowStation() {

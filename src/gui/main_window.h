@@ -24,6 +24,9 @@ class MainWindow : public QMainWindow {
     // Adds a menu with the given title before Help, which stays last; returns it for the
     // caller to fill.
     QMenu* AddMenu(const QString& title);
+    // Zooms every window's text to a percentage and keeps it in the settings file; the
+    // main window is laid out again at its natural size unless it is maximised.
+    void SetZoom(int percent);
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -36,6 +39,7 @@ class MainWindow : public QMainWindow {
     Bridge& bridge_;
     ModelView* view_;
     QMenu* help_;
+    QMenu* view_menu_;
     QLabel* status_;
     QTimer events_;
 };

@@ -1,5 +1,6 @@
 #include "gui/model_view.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtMath>
@@ -30,9 +32,13 @@ namespace tav::gui {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
-QColor Rgb(std::uint32_t rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
+QColor Rgb(std::uint32_t rgb) {
+    return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
 
 bool IsPictureFile(const std::string& name) {
     return name.size() > 4 && (name.ends_with(".bmp") || name.ends_with(".png"));
@@ -80,6 +86,42 @@ QString Shown(const std::string& line) {
     while (shown.endsWith(' ')) shown.chop(1);
     return shown;
 }
+
+// A list line with the note the model keeps beside it (a failed piece's number and time),
+// which stands in front of it.
+QString Shown(const Control& c, std::size_t i) {
+    const bool note = i < c.details.size() && !c.details[i].empty();
+    return note ? Q(c.details[i]) + QStringLiteral("  ") + Shown(c.entries[i])
+                : Shown(c.entries[i]);
+}
+
+// A list line in the colour the model gives it, in bold, its note also as its tooltip.
+void Dress(QListWidgetItem& item, const Control& c, std::size_t i) {
+    const std::uint32_t colour = i < c.rowColours.size() ? c.rowColours[i] : 0;
+    if (colour != 0) {
+        item.setForeground(Rgb(colour));
+        QFont bold = item.font();
+        bold.setBold(true);
+        item.setFont(bold);
+    }
+    if (i < c.details.size() && !c.details[i].empty()) item.setToolTip(Q(c.details[i]));
+}
+
+// A selected line of its own colour (the newest line is always selected) shows that colour
+// as its bar, with white text, so that a failure stays red when it is the newest line.
+class LineColours : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+  protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QVariant brush = index.data(Qt::ForegroundRole);
+        if (!brush.isValid()) return;
+        option->palette.setBrush(QPalette::Highlight, brush.value<QBrush>());
+        option->palette.setColor(QPalette::HighlightedText, Qt::white);
+    }
+};
 
 // The count of characters typed against the characters needed.
 QString LengthText(const Control& c) {
@@ -134,9 +176,9 @@ void ReadingOrder(std::vector<Placed> items, std::vector<QWidget*>& out) {
 QPointF ModelView::DialogUnit(const QFont& font) {
     // Dialog units: a quarter of the average character width, an eighth of the height.
     const QFontMetricsF metrics(font);
-    const qreal average =
-        metrics.horizontalAdvance(
-            QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52.0;
+    const qreal average = metrics.horizontalAdvance(QStringLiteral(
+                              "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+                          52.0;
     return {average / 4.0, metrics.height() / 8.0};
 }
 
@@ -163,23 +205,28 @@ ModelView::ModelView(WindowModel& model, std::filesystem::path pictureFolder, QW
     ShareCaptionSizes();
 }
 
-void ModelView::Decorate(const Control& control, QWidget* widget) {
-    if (control.fontScale != 1.0 || control.bold || control.fixedPitch) {
-        QFont f = widget->font();
-        if (control.fixedPitch) {
-            const qreal points = f.pointSizeF();
-            f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-            f.setPointSizeF(points);
-        }
-        f.setPointSizeF(f.pointSizeF() * control.fontScale);
-        f.setBold(control.bold);
-        widget->setFont(f);
+void ModelView::Place(const Control& control, QWidget* widget) {
+    // Each control's font is set from the view's, so that a view laid out again for a zoom
+    // or a new size shows every text at the new size.
+    QFont f = font();
+    if (control.fixedPitch) {
+        const qreal points = f.pointSizeF();
+        f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        f.setPointSizeF(points);
     }
+    f.setPointSizeF(f.pointSizeF() * control.fontScale);
+    if (control.bold) f.setBold(true);
+    widget->setFont(f);
     const DialogRect& r = control.rect;
     // Both edges rounded, so that controls that touch in dialog units never cover each other.
     const int left = qRound(r.x * unit_.x()), top = qRound(r.y * unit_.y());
-    widget->setGeometry(left, top, qRound((r.x + r.width) * unit_.x()) - left,
+    widget->setGeometry(origin_.x() + left, origin_.y() + top,
+                        qRound((r.x + r.width) * unit_.x()) - left,
                         qRound((r.y + r.height) * unit_.y()) - top);
+}
+
+void ModelView::Decorate(const Control& control, QWidget* widget) {
+    Place(control, widget);
     widget->setAccessibleName(AccessibleName(control));
     if (control.labelFor != 0)
         if (auto* label = qobject_cast<QLabel*>(widget))
@@ -217,12 +264,6 @@ void ModelView::AddSecretParts(const Control& control, QWidget* widget) {
     reveal->setAutoRaise(true);
     reveal->setAccessibleName(tr("Show %1").arg(name));
     reveal->setToolTip(tr("Show the typed digits"));
-    const QFontMetricsF metrics(reveal->font());
-    const int width = qCeil(std::max(metrics.horizontalAdvance(tr("Show")),
-                                     metrics.horizontalAdvance(tr("Hide")))) +
-                      12;
-    reveal->setGeometry(edit->width() - width - 2, 2, width, edit->height() - 4);
-    edit->setTextMargins(0, 0, width + 2, 0);
     connect(reveal, &QToolButton::toggled, this, [this, id, reveal](bool shown) {
         reveal->setText(shown ? tr("Hide") : tr("Show"));
         reveal->setToolTip(shown ? tr("Hide the typed digits") : tr("Show the typed digits"));
@@ -233,11 +274,27 @@ void ModelView::AddSecretParts(const Control& control, QWidget* widget) {
     // The count of digits typed against the digits needed, right of the edit.
     auto* count = new QLabel(this);
     count->setAccessibleName(tr("%1 digits").arg(name));
-    const DialogRect& r = control.rect;
-    count->setGeometry(qRound((r.x + r.width + 4) * unit_.x()), qRound(r.y * unit_.y()),
-                       qRound(40 * unit_.x()), qRound(r.height * unit_.y()));
     count->setStyleSheet(QStringLiteral("color:#404040;"));
     lengths_[id] = count;
+    PlaceSecretParts(control);
+}
+
+void ModelView::PlaceSecretParts(const Control& control) {
+    auto* edit = qobject_cast<QLineEdit*>(WidgetFor(control.id));
+    QToolButton* reveal = RevealFor(control.id);
+    if (!edit || !reveal) return;
+    const QFontMetricsF metrics(reveal->font());
+    const int width = qCeil(std::max(metrics.horizontalAdvance(tr("Show")),
+                                     metrics.horizontalAdvance(tr("Hide")))) +
+                      12;
+    reveal->setGeometry(edit->width() - width - 2, 2, width, edit->height() - 4);
+    edit->setTextMargins(0, 0, width + 2, 0);
+    if (QLabel* count = LengthFor(control.id)) {
+        const DialogRect& r = control.rect;
+        count->setGeometry(origin_.x() + qRound((r.x + r.width + 4) * unit_.x()),
+                           origin_.y() + qRound(r.y * unit_.y()), qRound(40 * unit_.x()),
+                           qRound(r.height * unit_.y()));
+    }
 }
 
 void ModelView::AddKeys(const Control& control) {
@@ -267,12 +324,12 @@ void ModelView::SetTabOrder() {
 }
 
 void ModelView::ShareCaptionSizes() {
-    // Picture buttons of one size show their captions at one size: the largest that fits
-    // every one of them.
+    // Picture buttons of one row show their captions at one size: the largest that fits
+    // every one of them, so that no caption of a row stands out for a pixel of width.
     std::map<std::pair<int, int>, std::vector<SkinButton*>> rows;
     for (const auto& [id, widget] : widgets_)
         if (auto* skin = qobject_cast<SkinButton*>(widget); skin && skin->HasGlyph())
-            rows[{skin->width(), skin->height()}].push_back(skin);
+            rows[{skin->y(), skin->height()}].push_back(skin);
     for (auto& [size, buttons] : rows) {
         qreal points = buttons.front()->FittingCaptionSize();
         for (SkinButton* b : buttons) points = std::min(points, b->FittingCaptionSize());
@@ -375,6 +432,75 @@ QSize ModelView::SizeFor() const {
     return {qRound(model_.WidthDlu() * unit_.x()), qRound(model_.HeightDlu() * unit_.y())};
 }
 
+QFont ModelView::InheritedFont() const {
+    // The application's font, zoomed: read here at once, before it has reached every window.
+    return QApplication::font();
+}
+
+QSize ModelView::NaturalSize() const {
+    const QPointF unit = DialogUnit(InheritedFont());
+    return {qRound(model_.WidthDlu() * unit.x()), qRound(model_.HeightDlu() * unit.y())};
+}
+
+QSize ModelView::sizeHint() const {
+    return growable_ ? NaturalSize() : SizeFor();
+}
+
+QSize ModelView::minimumSizeHint() const {
+    return sizeHint();
+}
+
+void ModelView::SetGrowable(bool growable) {
+    growable_ = growable;
+    Relayout();
+}
+
+void ModelView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (growable_ && !placing_) Relayout();
+}
+
+void ModelView::Relayout() {
+    if (placing_) return;
+    placing_ = true;
+    if (growable_) {
+        // The largest scale at which the whole layout fits, the rest of the room shared out
+        // evenly around it.
+        const QFont inherited = InheritedFont();
+        const QPointF unit = DialogUnit(inherited);
+        const QSize natural = NaturalSize();
+        setMinimumSize(natural);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        scale_ = std::max(1.0, std::min(width() / static_cast<double>(natural.width()),
+                                        height() / static_cast<double>(natural.height())));
+        QFont scaled = inherited;
+        scaled.setPointSizeF(inherited.pointSizeF() * scale_);
+        setFont(scaled);
+        unit_ = unit * scale_;
+        const QSize used = SizeFor();
+        origin_ = QPoint(std::max(0, (width() - used.width()) / 2),
+                         std::max(0, (height() - used.height()) / 2));
+    } else {
+        scale_ = 1.0;
+        origin_ = QPoint();
+        unit_ = DialogUnit(font());
+        setFixedSize(SizeFor());
+    }
+    for (const Control& c : model_.Controls()) {
+        QWidget* widget = WidgetFor(c.id);
+        if (!widget) continue;
+        Place(c, widget);
+        PlaceSecretParts(c);
+        // A picture is scaled again for its new size.
+        if (c.kind == ControlKind::Picture) widget->setProperty("picture", QVariant());
+    }
+    Sync();
+    ShareCaptionSizes();
+    updateGeometry();
+    update();
+    placing_ = false;
+}
+
 void ModelView::paintEvent(QPaintEvent*) {
     // The window's own artwork, stretched over it; without it the background colour shows.
     const QPixmap picture = Picture(model_.BackgroundPicture());
@@ -470,6 +596,7 @@ QWidget* ModelView::Create(const Control& c) {
             list->setStyleSheet(
                 QStringLiteral("QListWidget{border:1px solid #8a8a8a;}"
                                "QListWidget:focus{border:2px solid #1d5fd0;}"));
+            list->setItemDelegate(new LineColours(list));
             connect(list, &QListWidget::currentRowChanged, this, [this, id](int row) {
                 if (!syncing_) model_.Select(id, row);
             });
@@ -516,7 +643,10 @@ void ModelView::Sync() {
 }
 
 void ModelView::SyncOne(const Control& c, QWidget* widget) {
-    widget->setVisible(c.visible);
+    // A label shows only with the control it names.
+    const bool labelled =
+        c.labelFor == 0 || !model_.Has(c.labelFor) || model_.Ctl(c.labelFor).visible;
+    widget->setVisible(c.visible && labelled);
     widget->setEnabled(c.enabled);
     if (!c.tooltip.empty()) {
         // A button's keys are told in its tooltip.
@@ -526,9 +656,9 @@ void ModelView::SyncOne(const Control& c, QWidget* widget) {
         widget->setToolTip(keys.isEmpty() ? Q(c.tooltip)
                                           : tr("%1 (%2)").arg(Q(c.tooltip), keys.join(tr(" or "))));
     }
-    const QString colourSheet =
-        c.colour && c.kind != ControlKind::Progress ? QStringLiteral("color:%1;").arg(Rgb(c.colour).name())
-                                                    : QString();
+    const QString colourSheet = c.colour && c.kind != ControlKind::Progress
+                                    ? QStringLiteral("color:%1;").arg(Rgb(c.colour).name())
+                                    : QString();
     switch (c.kind) {
         case ControlKind::Button:
             if (auto* button = qobject_cast<QPushButton*>(widget)) {
@@ -538,7 +668,7 @@ void ModelView::SyncOne(const Control& c, QWidget* widget) {
                     // button's whole face (and carries its caption itself).
                     const QPixmap pixmap = Picture(c.picture);
                     button->setIcon(pixmap);
-                    const bool icon = pixmap.width() * 2 <= widget->width();
+                    const bool icon = pixmap.width() <= 32 && pixmap.height() <= 32;
                     const int side = widget->height() - 8;
                     button->setIconSize(icon ? QSize(side, side) : widget->size() - QSize(6, 6));
                     if (!pixmap.isNull() && !icon) button->setText({});
@@ -618,12 +748,17 @@ void ModelView::SyncOne(const Control& c, QWidget* widget) {
             // The message list only grows: add the new lines; anything else is rebuilt.
             bool prefix = have <= want;
             if (prefix && have > 0)
-                prefix = list->item(have - 1)->text() == Shown(c.entries[have - 1]);
+                prefix =
+                    list->item(have - 1)->text() == Shown(c, static_cast<std::size_t>(have - 1));
+            const auto add = [&](std::size_t i) {
+                auto* item = new QListWidgetItem(Shown(c, i), list);
+                Dress(*item, c, i);
+            };
             if (!prefix) {
                 list->clear();
-                for (const auto& e : c.entries) list->addItem(Shown(e));
+                for (std::size_t i = 0; i < c.entries.size(); ++i) add(i);
             } else {
-                for (int i = have; i < want; ++i) list->addItem(Shown(c.entries[i]));
+                for (int i = have; i < want; ++i) add(static_cast<std::size_t>(i));
             }
             list->setCurrentRow(c.selection);
             if (c.selection >= 0) list->scrollToItem(list->item(c.selection));
@@ -664,8 +799,8 @@ void ModelView::SyncOne(const Control& c, QWidget* widget) {
             if (pixmap.isNull())
                 label->clear();
             else
-                label->setPixmap(pixmap.scaled(widget->size(), Qt::KeepAspectRatio,
-                                               Qt::SmoothTransformation));
+                label->setPixmap(
+                    pixmap.scaled(widget->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
             break;
         }
         case ControlKind::GroupBox:

@@ -20,7 +20,7 @@ namespace tav::gui {
 
 class ModelView : public QWidget {
     Q_OBJECT
-public:
+  public:
     // pictureFolder: the working folder that picture names are relative to.
     ModelView(WindowModel& model, std::filesystem::path pictureFolder, QWidget* parent = nullptr);
     ~ModelView() override;
@@ -35,17 +35,35 @@ public:
     void Sync();
     // Pixels per dialog unit, from the font in use.
     static QPointF DialogUnit(const QFont& font);
+    // The size the controls take: the window's layout at the font in use, times the scale.
     QSize SizeFor() const;
+    // A view that may grow (the main window): it takes any size from its layout's size up,
+    // and scales its layout to fill it, keeping its proportions: controls, pictures and text
+    // grow together.  Other views keep the size of their layout.
+    void SetGrowable(bool growable);
+    // How much the layout is enlarged beyond its size at the font in use.
+    double Scale() const { return scale_; }
+    // Lays the controls out again for the font in use (after a zoom) and the view's size.
+    void Relayout();
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
     // The focusable widgets in the order the Tab key visits them.
     const std::vector<QWidget*>& TabOrder() const { return tabOrder_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     QWidget* Create(const Control& control);
     void Decorate(const Control& control, QWidget* widget);
+    // The control's font and place, from the view's font and dialog unit.
+    void Place(const Control& control, QWidget* widget);
+    void PlaceSecretParts(const Control& control);
+    // The layout's size at the font the view inherits, not scaled.
+    QSize NaturalSize() const;
+    QFont InheritedFont() const;
     void AddSecretParts(const Control& control, QWidget* widget);
     void AddKeys(const Control& control);
     void SetTabOrder();
@@ -67,6 +85,10 @@ private:
     std::map<int, int> mnemonics_;  // button id: the index of its letter in the caption
     mutable std::map<std::string, QPixmap> pictures_;
     QPointF unit_;
+    QPoint origin_;  // where the layout starts (a grown view centres it)
+    double scale_ = 1.0;
+    bool growable_ = false;
+    bool placing_ = false;
     bool syncing_ = false;
 };
 

@@ -14,15 +14,13 @@ struct Palette {
     QColor top, bottom, text;
 };
 
-// Colour families: command buttons blue-grey, process buttons teal, AUTO and Download green,
-// Exit red.
+// One look per role: the steps of a job (Type, Load, Read, Download, AUTO) deep blue, the
+// four processes teal, the buttons that open a dialog or end the program light grey.
 Palette PaletteFor(const QString& art) {
-    if (art == "auto" || art == "download") return {QColor(70, 160, 80), QColor(20, 100, 40), Qt::white};
-    if (art == "exit") return {QColor(200, 80, 70), QColor(140, 30, 30), Qt::white};
+    if (art == "type" || art == "load" || art == "read" || art == "download" || art == "auto")
+        return {QColor(62, 110, 190), QColor(28, 62, 135), Qt::white};
     if (art == "erase" || art == "blank" || art == "program" || art == "verify")
         return {QColor(70, 150, 170), QColor(25, 90, 115), Qt::white};
-    if (art == "type" || art == "load" || art == "read")
-        return {QColor(90, 120, 190), QColor(35, 60, 130), Qt::white};
     return {QColor(235, 238, 244), QColor(190, 197, 210), QColor(30, 40, 60)};
 }
 
@@ -85,8 +83,10 @@ void SkinButton::PaintGlyph(QPainter& p, const QRectF& box) const {
         p.drawPath(eye);
         p.drawEllipse(c, s * 0.25, s * 0.25);
     } else if (art_ == "erase") {
-        p.drawLine(QPointF(c.x() - s * 0.5, c.y() - s * 0.5), QPointF(c.x() + s * 0.5, c.y() + s * 0.5));
-        p.drawLine(QPointF(c.x() + s * 0.5, c.y() - s * 0.5), QPointF(c.x() - s * 0.5, c.y() + s * 0.5));
+        p.drawLine(QPointF(c.x() - s * 0.5, c.y() - s * 0.5),
+                   QPointF(c.x() + s * 0.5, c.y() + s * 0.5));
+        p.drawLine(QPointF(c.x() + s * 0.5, c.y() - s * 0.5),
+                   QPointF(c.x() - s * 0.5, c.y() + s * 0.5));
     } else if (art_ == "blank") {
         p.drawRect(QRectF(c.x() - s * 0.5, c.y() - s * 0.5, s, s));
     } else if (art_ == "program") {
@@ -95,7 +95,8 @@ void SkinButton::PaintGlyph(QPainter& p, const QRectF& box) const {
         p.drawLine(QPointF(c.x() + s * 0.4, c.y() + s * 0.2), QPointF(c.x(), c.y() + s * 0.6));
     } else if (art_ == "verify") {
         p.drawLine(QPointF(c.x() - s * 0.5, c.y()), QPointF(c.x() - s * 0.1, c.y() + s * 0.4));
-        p.drawLine(QPointF(c.x() - s * 0.1, c.y() + s * 0.4), QPointF(c.x() + s * 0.55, c.y() - s * 0.45));
+        p.drawLine(QPointF(c.x() - s * 0.1, c.y() + s * 0.4),
+                   QPointF(c.x() + s * 0.55, c.y() - s * 0.45));
     }
     p.restore();
 }

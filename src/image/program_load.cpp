@@ -55,6 +55,8 @@ class ProgramLoad {
             op_.ShowMessage(ShortText(e.what()), {}, MessageKind::Warning);
             s_.StepState = 1;
         }
+        // The field names only a program that is loaded now.
+        if (!loaded_) main_.ClearShownProgramFile();
     }
 
   private:
@@ -85,9 +87,9 @@ class ProgramLoad {
     }
 
     void Load(const std::string& path) {
-        main_.SetText(kFileName, kBlankText);
+        main_.SetProgramFile(kBlankText);
         main_.ProgramPath = path;
-        main_.SetText(kFileName, path);
+        main_.SetProgramFile(path);
         e16File_ = EndsWith(path, "e16");
 
         s_.ImageBuffer.assign(s_.gRomSize, 0xFF);
@@ -219,12 +221,14 @@ class ProgramLoad {
         }
         main_.AddMessageLine(texts::kStep3);
         s_.StepState = 2;
+        loaded_ = true;
     }
 
     CMainDlg& main_;
     SessionSettings& s_;
     Operator& op_;
     bool ok_ = true;
+    bool loaded_ = false;  // the chosen file is the program now
     bool e16Dialog_ = false;
     bool e16File_ = false;
     bool overlap_ = false;

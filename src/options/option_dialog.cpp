@@ -166,7 +166,7 @@ void COption::AddControls() {
     for (int id : {kPages, kStart, kEnd}) Ctl(id).text = Ctl(id).caption;
 
     Control ok = Make(kIdOk, ControlKind::Button, "OK", {194, 168, 50, 20});
-    ok.picture = "res/iwter_Close.bmp";
+    ok.picture = texts::kOkPicture;
     ok.tooltip = "Keep these options and close";
     Add(ok);
     Control cancel = Make(kIdCancel, ControlKind::Button, "Cancel", {140, 168, 50, 20});
@@ -446,7 +446,7 @@ void COption::UpdateMainWindow() {
         s_.StepState = 1;
         main_.AddMessageLine(option_texts::kStep2);
     }
-    main_.SetText(kFileName, blanks);
+    main_.SetProgramFile(blanks);
     main_.Show(kLoad, true);
     main_.Enable(kFileName, true);
     for (int id : {kChkErase, kChkBlank}) {

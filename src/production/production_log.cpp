@@ -86,7 +86,9 @@ void CMainDlg::LogPiece(bool pass, std::uint8_t code) {
         ++s.FailCount;
     // The piece counts even when its line cannot be written: it has been run.  The line waits
     // with what the log lacks, and no further piece runs until the log is whole again.
-    const int number = s.PassCount + s.FailCount;
+    lastPiece_ = s.PassCount + s.FailCount;
+    lastPieceTime_ = Format("%02d:%02d:%02d", now.hour, now.minute, now.second);
+    const int number = lastPiece_;
     unwrittenLog_ += ProductionLogLine(number, now, pass, code);
     LoggedPiece piece{std::filesystem::path(s.LogFilePath).filename().string(),
                       number,

@@ -107,7 +107,7 @@ void CMainDlg::RunProcesses() {
     // The verdict shows before any message box about it, which the operator may leave up.
     Ctl(kResultPicture).picture = pass ? texts::kPassPicture : texts::kFailPicture;
     Ctl(kProgress).colour = pass ? texts::kProgressGood : texts::kProgressFailed;
-    for (const std::string& line : lines) AddMessageLine(line);
+    for (const std::string& line : lines) pass ? AddMessageLine(line) : AddFailureLine(line);
     // The rolling code has run out: AUTO stays hidden until the next device listing.
     if (rollEnd) Show(kAuto, false);
     NotifyChanged();
@@ -141,7 +141,7 @@ void CMainDlg::OnProcessCheck(int id) {
         if (RefuseWhenWriterNotReady()) return;
         const bool rolling = id == kChkRolling;
         (rolling ? s.gRollingEnable : s.ProtectEnable) = Checked(id) ? 1 : 0;
-        SetText(kFileName, kBlankFileName);
+        SetProgramFile(kBlankFileName);
         Op().ShowMessage(rolling ? kConfirmRolling : kConfirmProtect);
         // The option changes what the chip is programmed with: confirm the configuration.
         OnType();

@@ -92,7 +92,7 @@ void CPrj::AddControls() {
     Add(MakeControl(kTavLoad, ControlKind::Button, "Tav Load", {10, 100, 60, 16}));
     Add(MakeControl(kTavSave, ControlKind::Button, "Tav Save", {76, 100, 60, 16}));
     Control ok = MakeControl(kOk, ControlKind::Button, "OK", {236, 97, 54, 21});
-    ok.picture = "res/iwter_Close.bmp";
+    ok.picture = texts::kOkPicture;
     ok.tooltip = "Use this project and close";
     Add(ok);
     Control cancel = MakeControl(kCancel, ControlKind::Button, "CANCEL", {180, 100, 50, 16});
@@ -103,7 +103,7 @@ void CPrj::AddControls() {
 void CPrj::Open() {
     loaded_ = false;
     saved_ = false;
-    SetText(kProgramPath, main_.Text(main_ids::kFileName));
+    SetText(kProgramPath, main_.ProjectProgramPath());
     SetText(kDevice, main_.Text(main_ids::kChecksumDetail));
     SetText(kChecksum, main_.Text(main_ids::kTavChecksum));
     Show(kTavSave, !(s_.gHaveUserData && s_.OnlyProgramUserData));
@@ -207,10 +207,10 @@ void CPrj::ApplyLoadedProject() {
         main_.SetChecked(id, true);
     }
 
-    main_.SetText(kFileName, std::string(47, ' '));
+    main_.SetProgramFile(std::string(47, ' '));
     main_.SetText(kChecksumDetail, std::string(15, ' '));
     main_.SetText(kTavChecksum, std::string(14, ' '));
-    main_.SetText(kFileName, Text(kProgramPath));
+    main_.SetProgramFile(Text(kProgramPath), Text(kProjectPath));
     main_.SetText(kChecksumDetail, Text(kDevice));
     main_.SetText(kTavChecksum, Text(kChecksum));
     main_.ProgramPath = Text(kProgramPath);

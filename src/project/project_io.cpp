@@ -228,7 +228,7 @@ bool SaveProject(CMainDlg& main, const std::string& path) {
     Operator& op = main.Op();
     ProjectSource source;
     source.device = main.Text(kChecksumDetail);
-    source.programPath = main.Text(kFileName);
+    source.programPath = main.ProjectProgramPath();
     std::string text;
     if (ReadRegularFile(source.programPath, text))
         source.program = std::move(text);

@@ -17,7 +17,7 @@ using namespace read_colours;
 constexpr char kCodeSpaceWarning[] =
     "The code space may not available \nfor new download code Blank Check !!!";
 constexpr char kReportFilter[] = "txt Files (*.txt)|*.txt|All Files (*.*)|*.*||";
-constexpr char kClosePicture[] = "res/iwter_Close.bmp";
+constexpr char kOkPicture[] = "res/iwter_Ok.bmp";  // a check mark
 
 std::string Join(const std::vector<std::string>& cells) {
     std::string line;
@@ -47,7 +47,7 @@ CReadDlg::CReadDlg(SessionSettings& settings, Operator& op, std::filesystem::pat
     Add(user);
     Add(MakeControl(kSave, ControlKind::Button, "Save", {270, 234, 60, 18}));
     Control ok = MakeControl(kIdOk, ControlKind::Button, "OK", {343, 234, 70, 18});
-    ok.picture = kClosePicture;
+    ok.picture = kOkPicture;
     ok.tooltip = "Close the viewer";
     Add(ok);
     Control cancel = MakeControl(kIdCancel, ControlKind::Button, "Cancel", {343, 210, 70, 18});

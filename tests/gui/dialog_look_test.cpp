@@ -57,7 +57,7 @@ TEST(DialogLook, TheProjectDialogOpensWithTheProgramPathSelected) {
     test::MainWindowFixture window;
     const std::string path =
         "/srv/line/products/customer-with-a-long-name/firmware/release-2026-12/program.h16";
-    window.main.SetText(main_ids::kFileName, path);
+    window.main.SetProgramFile(path);
     CPrj project(window.main);
     gui::ModelDialog dialog(project, window.dir.Path(), nullptr);
     project.Open();

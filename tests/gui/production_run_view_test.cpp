@@ -5,13 +5,16 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QProgressBar>
 
 #include "app/clocks.h"
 #include "app/control_ids.h"
+#include "app/window_settings.h"
 #include "config/type_dialog.h"
 #include "gui/main_window.h"
 #include "gui/model_view.h"
+#include "gui/zoom.h"
 #include "sim/virtual_bridge.h"
 #include "support/scripted_operator.h"
 #include "support/temp_dir.h"
@@ -27,7 +30,12 @@ void Pick(WindowModel& dialog, int id, const std::string& text) {
         if (entries[i] == text) dialog.Select(id, static_cast<int>(i));
 }
 
-TEST(ProductionRunView, TheWholeRunShowsInTheWindow) {
+// The run at a zoom of the window's text; the screenshots go to production_run_ZOOM/.
+void RunTheWholeJob(int zoom) {
+    struct Zoom {
+        explicit Zoom(int percent) { gui::ApplyZoom(percent); }
+        ~Zoom() { gui::ApplyZoom(kZoomNormal); }
+    } zoomed(zoom);
     test::TempDir dir;
     std::filesystem::copy(std::filesystem::path(TAV_SOURCE_DIR) / "res", dir / "res",
                           std::filesystem::copy_options::recursive);
@@ -48,7 +56,8 @@ TEST(ProductionRunView, TheWholeRunShowsInTheWindow) {
     model.Initialize();
 
     const QByteArray folder = qgetenv("TAV_SCREENSHOTS");
-    const auto shots = std::filesystem::path(folder.toStdString()) / "production_run";
+    const auto shots =
+        std::filesystem::path(folder.toStdString()) / ("production_run_" + std::to_string(zoom));
     if (!folder.isEmpty()) std::filesystem::create_directories(shots);
     int shot = 0;
     auto grab = [&](const char* step) {
@@ -117,7 +126,36 @@ TEST(ProductionRunView, TheWholeRunShowsInTheWindow) {
     const QColor fail = resultColour();
     EXPECT_GT(fail.red(), fail.green() + 60) << fail.name().toStdString();
     EXPECT_EQ(op.messages.back(), "Process Fail, ErrCode=0x0d, ERR_Erase  !!!");
+    // The failure's line is drawn in red with the piece's number and time in front of it;
+    // the lines of the good pieces keep the list's own colour.
+    auto* list = qobject_cast<QListWidget*>(view.WidgetFor(kMessageList));
+    ASSERT_NE(list, nullptr);
+    const QListWidgetItem* failure = list->item(list->count() - 1);
+    EXPECT_EQ(failure->text(), "#3 09:30:18  Process Fail, ErrCode=0x0d, ERR_Erase  !!!");
+    EXPECT_EQ(failure->foreground().color(), QColor(0xC0, 0x00, 0x00));
+    EXPECT_EQ(failure->toolTip(), "#3 09:30:18");
+    EXPECT_EQ(model.MessageLineInfos().back().kind, LineKind::Failure);
+    EXPECT_EQ(model.MessageLineInfos().back().piece, 3);
+    // Drawn red also as the newest, selected line.
+    const QImage drawn = list->viewport()->grab(list->visualItemRect(failure)).toImage();
+    int red = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QColor pixel = drawn.pixelColor(x, y);
+            red += pixel.red() > 150 && pixel.green() < 60 && pixel.blue() < 60;
+        }
+    EXPECT_GT(red, drawn.width() * drawn.height() / 2);
+    for (int row = 0; row + 1 < list->count(); ++row)
+        EXPECT_EQ(list->item(row)->foreground().style(), Qt::NoBrush) << row;
     grab("auto_fail");
+}
+
+TEST(ProductionRunView, TheWholeRunShowsInTheWindow) {
+    RunTheWholeJob(kZoomNormal);
+}
+
+TEST(ProductionRunView, TheWholeRunShowsInTheWindowAt150Percent) {
+    RunTheWholeJob(150);
 }
 
 }  // namespace

@@ -71,8 +71,8 @@ TEST(ProjectView, TheDialogShowsTheProjectBeforeAndAfterALoad) {
     model.Click(main_ids::kProject);
     ASSERT_TRUE(std::filesystem::exists(dir / "p.Tav"));
     // The dialog as a fresh start shows it: no program, device or checksum yet.
-    for (int id : {main_ids::kFileName, main_ids::kChecksumDetail, main_ids::kTavChecksum})
-        model.SetText(id, "");
+    model.SetProgramFile("");
+    for (int id : {main_ids::kChecksumDetail, main_ids::kTavChecksum}) model.SetText(id, "");
 
     CPrj project(model);
     gui::ModelDialog dialog(project, dir.Path(), &window);

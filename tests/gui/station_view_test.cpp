@@ -5,11 +5,13 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 
 #include "app/clocks.h"
 #include "app/control_ids.h"
 #include "app/texts.h"
+#include "app/window_settings.h"
 #include "config/type_dialog.h"
 #include "gui/main_window.h"
 #include "gui/model_view.h"
@@ -168,7 +170,13 @@ TEST(StationView, TitleAndStatusSayWhichStationAndWhatBecameOfItsWriter) {
         for (int id :
              {kType, kLoad, kRead, kDownload, kErase, kBlank, kProgram, kVerify, kAuto, kProject})
             EXPECT_EQ(s.window->View()->WidgetFor(id)->isEnabled(), !refused) << id;
-        if (std::string(c.name) == "in use") s.Grab("refused");
+        if (std::string(c.name) == "in use") {
+            s.Grab("refused");
+            // The same at 150 %: the window grows with its text.
+            s.window->SetZoom(150);
+            s.Grab("refused-150");
+            s.window->SetZoom(kZoomNormal);
+        }
 
         // Once a Writer answers, production is on again.
         if (refused) {
@@ -181,6 +189,48 @@ TEST(StationView, TitleAndStatusSayWhichStationAndWhatBecameOfItsWriter) {
             EXPECT_TRUE(s.window->View()->WidgetFor(kType)->isEnabled());
             EXPECT_EQ(s.Shown(kResultPicture), kReady);
         }
+    }
+}
+
+// Two stations on one PC, each with its own Writer and folder: their windows side by side say
+// which is which.  With TAV_SCREENSHOTS set, the two are grabbed into one picture.
+TEST(StationView, TwoStationsSideBySideCanBeToldApart) {
+    Station first("station-1"), second("station-2");
+    first.bridge.Plug();
+    first.bridge.DeliverEvents();
+    second.bridge.Plug();
+    second.bridge.DeliverEvents();
+    first.Start();
+    second.Start();
+    first.SetUp();
+    second.SetUp();
+    first.model->Click(kAuto);
+    EXPECT_NE(first.window->windowTitle(), second.window->windowTitle());
+    EXPECT_TRUE(first.window->windowTitle().endsWith("station-1"));
+    EXPECT_TRUE(second.window->windowTitle().endsWith("station-2"));
+    QApplication::processEvents();
+    if (const QByteArray shots = qgetenv("TAV_SCREENSHOTS"); !shots.isEmpty()) {
+        // Each window under a title line of its own, as a desktop shows them.
+        const auto framed = [](gui::MainWindow& w) {
+            const QPixmap body = w.grab();
+            QPixmap out(body.width(), body.height() + 24);
+            out.fill(QColor(0x33, 0x3b, 0x48));
+            QPainter p(&out);
+            p.setPen(Qt::white);
+            p.drawText(QRect(8, 0, body.width() - 16, 24), Qt::AlignVCenter, w.windowTitle());
+            p.drawPixmap(0, 24, body);
+            return out;
+        };
+        const QPixmap a = framed(*first.window), b = framed(*second.window);
+        QPixmap both(a.width() + 12 + b.width(), std::max(a.height(), b.height()));
+        both.fill(QColor(0x20, 0x24, 0x2c));
+        QPainter p(&both);
+        p.drawPixmap(0, 0, a);
+        p.drawPixmap(a.width() + 12, 0, b);
+        p.end();
+        const auto to = std::filesystem::path(shots.toStdString()) / "station";
+        std::filesystem::create_directories(to);
+        EXPECT_TRUE(both.save(QString::fromStdString((to / "two-stations.png").string())));
     }
 }
 

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QFontInfo>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QTest>
 
+#include "app/window_settings.h"
 #include "gui/main_window.h"
 #include "gui/model_dialog.h"
 #include "gui/model_view.h"
 #include "gui/window_states.h"
+#include "gui/zoom.h"
 
 namespace tav {
 namespace {
@@ -85,6 +89,51 @@ TEST_F(MainWindowKeys, F5AndSpaceRunAutoWhereverTheFocusIsButInAnEdit) {
     main.Show(kAuto, false);
     QTest::keyClick(Widget(kType), Qt::Key_F5);
     EXPECT_EQ(autoRuns(), 3);
+}
+
+// Ctrl+Plus, Ctrl+Minus and Ctrl+0 zoom the text of every window in steps, held at the
+// ends; the window grows with its text, and the zoom is kept for the next start.
+TEST_F(MainWindowKeys, ZoomKeysStepEveryWindowsTextAndTheZoomIsKept) {
+    const qreal normal = QApplication::font().pointSizeF();
+    const QSize normalSize = window.View()->size();
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int zoom;
+    } steps[] = {
+        {Qt::Key_Plus, Qt::ControlModifier, 125},
+        {Qt::Key_Equal, Qt::ControlModifier, 150},  // the plus key without Shift
+        {Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier, 175},
+        {Qt::Key_Plus, Qt::ControlModifier, 200},
+        {Qt::Key_Plus, Qt::ControlModifier, 200},
+        {Qt::Key_Minus, Qt::ControlModifier, 175},
+        {Qt::Key_Minus, Qt::ControlModifier, 150},
+        {Qt::Key_0, Qt::ControlModifier, 100},
+        {Qt::Key_Minus, Qt::ControlModifier, 100},
+    };
+    for (const auto& step : steps) {
+        QTest::keyClick(Widget(kAbout), step.key, step.modifiers);
+        SCOPED_TRACE(step.zoom);
+        EXPECT_EQ(gui::CurrentZoom(), step.zoom);
+        EXPECT_NEAR(QApplication::font().pointSizeF(), normal * step.zoom / 100, 0.01);
+        // The window's own menus, status field and buttons follow at once.
+        for (const QWidget* w :
+             {static_cast<QWidget*>(window.menuBar()), static_cast<QWidget*>(window.WriterStatus()),
+              Widget(kDownload), Widget(kMessageList)})
+            EXPECT_NEAR(QFontInfo(w->font()).pointSizeF(),
+                        QFontInfo(QApplication::font()).pointSizeF(),
+                        w == Widget(kMessageList) ? 3 : 0.5)
+                << w->metaObject()->className();
+        EXPECT_EQ(ReadZoomPercent(dir.Path()), step.zoom);
+        // The window's layout grows with the text, in proportion.
+        EXPECT_NEAR(window.View()->width(), normalSize.width() * step.zoom / 100.0,
+                    normalSize.width() * 0.08);
+        // A window opened now shows its text at the zoom.
+        CAboutDlg about("Qt", dir.Path().string());
+        gui::ModelView aboutView(about, dir.Path());
+        EXPECT_NEAR(aboutView.font().pointSizeF(), normal * step.zoom / 100, 0.01);
+    }
+    gui::ApplyZoom(kZoomNormal);
 }
 
 TEST_F(MainWindowKeys, CtrlKeysPressTheStepsOfAJobAndTheTooltipsTellThem) {

@@ -131,7 +131,9 @@ TEST(WindowNames, DialogsOpenWithTitleAndIconWhereTheirModelAsks) {
     window.move(40, 30);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    EXPECT_EQ(window.minimumSize(), window.maximumSize());  // fixed size
+    // It grows from its layout's size up (maximise works) and never gets smaller.
+    EXPECT_EQ(window.minimumSize(), window.size());
+    EXPECT_GT(window.maximumWidth(), window.width());
     EXPECT_EQ(window.menuBar()->actions().back()->text(), "&Help");
     window.AddMenu("&Virtual Writer");
     EXPECT_EQ(window.menuBar()->actions().back()->text(), "&Help");

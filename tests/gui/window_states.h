@@ -96,6 +96,14 @@ inline std::vector<WindowState> AllWindowStates() {
              keep->Open();
              return *keep;
          }},
+        {"Security KR without settings",
+         [](GuiFixture& f, std::unique_ptr<WindowModel>& keep) -> WindowModel& {
+             f.settings.gDeviceType = 0x07;
+             f.settings.ProductName = "KR3579";
+             keep = std::make_unique<CSecurity>(f.main, CSecurity::Placement::BesideMainWindow);
+             keep->Open();
+             return *keep;
+         }},
         {"Project with its password edit",
          [](GuiFixture& f, std::unique_ptr<WindowModel>& keep) -> WindowModel& {
              f.main.SetText(main_ids::kChecksumDetail, "KR3579LQ032");

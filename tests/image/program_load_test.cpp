@@ -17,6 +17,7 @@
 #include "common/crc16.h"
 #include "image/h16_fixture.h"
 #include "image/record_cipher.h"
+#include "project/project_file.h"
 #include "support/main_window_fixture.h"
 #include "support/posix_bits.h"
 #include "support/recording_files.h"
@@ -395,9 +396,25 @@ TEST_F(ProgramLoadTest, MissingFileStopsTheLoad) {
     op.files.push_back((dir / "gone.h16").string());
     main.Click(kLoad);
     EXPECT_EQ(op.messages, std::vector<std::string>{"File not Exit!"});
-    EXPECT_EQ(main.Text(kFileName), (dir / "gone.h16").string());
     EXPECT_EQ(settings.StepState, 1);
     EXPECT_TRUE(Lines().empty());
+    // Guards a fault: the file field went on naming the refused file as if it were loaded.
+    // A project saved now names it, as it always has.
+    EXPECT_EQ(main.Text(kFileName), "");
+    EXPECT_EQ(main.ProjectProgramPath(), (dir / "gone.h16").string());
+}
+
+// The file field names the program the operator loaded, and a project saved after the load
+// names that file too.
+TEST_F(ProgramLoadTest, AProjectSavedAfterALoadNamesTheLoadedFile) {
+    Type(9, "KR3047", 0x4000);
+    Load(H16({Rec(0xFFF0, test::Run(16, 0))}));
+    ASSERT_EQ(settings.StepState, 2);
+    EXPECT_EQ(main.Text(kFileName), (dir / "prog.h16").string());
+    ASSERT_TRUE(SaveProject(main, (dir / "p.Tav").string()));
+    EXPECT_NE(
+        test::ReadFile(dir / "p.Tav").find("FileName=" + (dir / "prog.h16").string() + "\r\n"),
+        std::string::npos);
 }
 
 // Guards a fault: a folder chosen as program file ended in "std::bad_alloc" and a FIFO hung
@@ -752,6 +769,9 @@ TEST_F(VtLoadTest, UserDataAloneNeedsNoProgramFile) {
     EXPECT_TRUE(op.fileRequests.empty());
     EXPECT_TRUE(op.messages.empty());
     EXPECT_EQ(main.ProgramPath, (dir / "User" / "user_data_dummy.h16").string());
+    // Guards a fault: the file field showed the program's own file in User; it names the
+    // operator's user data file.
+    EXPECT_EQ(main.Text(kFileName), (dir / "user.bin").string());
     const Bytes image = User("iH16.BIN");
     EXPECT_EQ(image[0x4000], 0xFF);
     EXPECT_EQ(Slice(image, 0x2000, 512), UserBytes());

@@ -27,7 +27,7 @@ TEST(ProjectFileMode, ANewProjectIsTheOwnersAndASavedOneKeepsItsMode) {
     f.settings.gRomSize = 0x4000;
     f.main.SetText(main_ids::kChecksumDetail, "KR3579LQ032");
     test::WriteFile(f.dir / "p.h16", test::H16({test::Rec(0xC000, {1, 2})}));
-    f.main.SetText(main_ids::kFileName, (f.dir / "p.h16").string());
+    f.main.SetProgramFile((f.dir / "p.h16").string());
 
     const mode_t mask = ::umask(022);
     const auto project = f.dir / "p.Tav";

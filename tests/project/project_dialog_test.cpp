@@ -192,7 +192,7 @@ TEST_F(ProjectDialogTest, UnreadableSettingsAndEmptyCodesUnlockNothing) {
 }
 
 TEST_F(ProjectDialogTest, OpeningCopiesTheMainWindowAndTavSaveClosesAtOnce) {
-    main.SetText(m::kFileName, (dir / "p.h16").string());
+    main.SetProgramFile((dir / "p.h16").string());
     main.SetText(m::kChecksumDetail, "KR3579LQ032");
     main.SetText(m::kTavChecksum, "0x 00BEBC");
     test::WriteFile(dir / "p.h16", H16({Rec(0xC000, {1})}));
@@ -249,7 +249,10 @@ TEST_F(ProjectDialogTest, OkHandsTheLoadedProjectToTheMainWindow) {
     for (int id : {m::kChkErase, m::kChkBlank, m::kChkProgram, m::kChkVerify, m::kChkRolling,
                    m::kChkProtect})
         EXPECT_TRUE(main.Checked(id)) << id;
-    EXPECT_EQ(main.Text(m::kFileName), (dir / "User" / "p.h16").string());
+    // Guards a fault: the file field showed the program the load made in User; it names the
+    // operator's project, and a project saved now names the program as it always has.
+    EXPECT_EQ(main.Text(m::kFileName), path);
+    EXPECT_EQ(main.ProjectProgramPath(), (dir / "User" / "p.h16").string());
     EXPECT_EQ(main.Text(m::kChecksumDetail), "KR3579LQ032 ");
     EXPECT_EQ(main.Text(m::kTavChecksum), "0x00BEBC ");
     EXPECT_EQ(main.MessageLines(),

@@ -30,7 +30,7 @@ class ProjectFileTest : public ::testing::Test, public test::MainWindowFixture {
     // The main window as a load of `program` leaves it.
     void Program(const std::string& content, const std::string& name = "p.h16") {
         test::WriteFile(dir / name, content);
-        main.SetText(kFileName, (dir / name).string());
+        main.SetProgramFile((dir / name).string());
     }
     void Kr3579() {
         settings.gDeviceType = 7;
@@ -293,7 +293,7 @@ TEST_F(ProjectFileTest, AFailedSaveLeavesTheEarlierFileWhole) {
 
 TEST_F(ProjectFileTest, AMissingProgramFileIsSavedWithoutLines) {
     Kr3579();
-    main.SetText(kFileName, (dir / "gone.h16").string());
+    main.SetProgramFile((dir / "gone.h16").string());
     const std::string text = Save();
     EXPECT_EQ(op.messages, std::vector<std::string>{"File not Exit!"});
     EXPECT_NE(text.find("FileName=" + (dir / "gone.h16").string() + "\r\n[Config]"),

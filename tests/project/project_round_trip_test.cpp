@@ -221,7 +221,10 @@ TEST(ProjectRoundTrip, ALoadedEncipheredProjectSavesTheSameLines) {
     };
     second.main.Click(m::kProject);
     ASSERT_EQ(second.settings.StepState, 2) << second.Boxes();
-    EXPECT_EQ(second.main.Text(m::kFileName), (second.dir / "User" / "p.h16.e16").string());
+    // The field names the operator's project; the project saved next names the program the
+    // load recreated in User, as it always has.
+    EXPECT_EQ(second.main.Text(m::kFileName), (records / "a.Tav").string());
+    EXPECT_EQ(second.main.ProjectProgramPath(), (second.dir / "User" / "p.h16.e16").string());
     second.op.files = {(records / "b.Tav").string()};
     second.op.scripts[project_ids::kTemplate] = [](WindowModel& d) {
         d.Click(project_ids::kTavSave);
