@@ -4,15 +4,20 @@
 // live in that feature's folder; this file holds the window itself.
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "app/line_records.h"
+#include "app/line_settings.h"
 #include "app/ports.h"
 #include "app/session_settings.h"
 #include "app/window_model.h"
 
 namespace tav {
+
+class LineOutbox;
+class LineSender;
 
 // What the station knows of its Writer, for its status field and title.
 enum class WriterState {
@@ -93,6 +98,18 @@ public:
     // The production log lacks text that could not be written: its header, or the line of a
     // piece whose result was shown without it.
     bool LogIncomplete() const { return !unwrittenLog_.empty(); }
+
+    // The line database (Ports::line).  The production log is its outbox: each log gets a
+    // cursor, each piece is shipped after its line is on the disk, and what is pending at
+    // start is shipped then.  With senderClock the shipping runs on a thread of its own (the
+    // front ends); without, each shipping is one attempt in the caller's thread (tests).
+    void UseLine(const LineSettings& settings, std::string hostName, Clock* senderClock);
+    bool LineInUse() const { return outbox_ != nullptr; }
+    // This station's name in the line's records.
+    std::string LineStation() const;
+    // Ships everything pending and waits, trying a few times; false with the reason when
+    // something is still pending.
+    bool SyncLine(std::string& reason);
 
     // Writer link.  Each call opens the selected Writer, exchanges its messages and closes it.
     // True when the device list has a Writer selected (the chosen one, else entry 0, after
@@ -201,6 +218,14 @@ protected:
     // Writes what the production log lacks; false, with the operator told why, when it
     // still cannot be written.
     bool CatchUpProductionLog();
+    // The line database's part of the download: a cursor for the new log; the rolling-code
+    // range reserved before anything is sent (false: the download is refused, the operator
+    // told why); the set-up recorded once the download went through.
+    void StartLineLog();
+    bool ReserveSerials();
+    void RecordLineDownload();
+    // Ships in the background, or once here.
+    void ShipLine();
 
     SessionSettings& settings_;
     Ports ports_;
@@ -215,6 +240,11 @@ protected:
     WriterState writerState_ = WriterState::NotConnected;
     std::string writerModel_, writerFirmware_;  // as the last firmware check answered
     bool productionOff_ = false;                // refused its Writer, none answered since
+    LineSettings lineSettings_;
+    std::string hostName_;
+    // The sender ends before the outbox it ships from.
+    std::shared_ptr<LineOutbox> outbox_;
+    std::shared_ptr<LineSender> sender_;
 };
 
 }  // namespace tav

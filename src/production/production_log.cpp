@@ -63,6 +63,7 @@ void CMainDlg::OpenProductionLog() {
         unwrittenLog_.clear();
     else
         AddMessageLine(kLogCannotBeWritten + error);
+    StartLineLog();
 }
 
 void CMainDlg::LogPiece(bool pass, std::uint8_t code) {
@@ -78,6 +79,7 @@ void CMainDlg::LogPiece(bool pass, std::uint8_t code) {
     std::string error;
     if (AppendProductionLog(s.LogFilePath, unwrittenLog_, &error)) {
         unwrittenLog_.clear();
+        ShipLine();
     } else {
         AddMessageLine(kPieceNotLogged + error);
         Op().ShowMessage(kPieceNotLogged + error, {}, MessageKind::Critical);
