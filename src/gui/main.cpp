@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/clocks.h"
+#include "app/line_settings.h"
 #include "app/main_dlg.h"
 #include "app/null_bridge.h"
 #include "app/session_settings.h"
@@ -24,6 +25,10 @@
 #include "sim/virtual_bridge.h"
 #ifdef TAV_HAVE_USB
 #include "usb/usb_bridge.h"
+#endif
+#ifdef TAV_HAVE_LINE
+#include "line/host_name.h"
+#include "line/pg_line_records.h"
 #endif
 #ifdef TAV_HAVE_NET
 #include "net/curl_revision_source.h"
@@ -157,8 +162,21 @@ int main(int argc, char** argv) {
     revisions = std::make_unique<tav::net::CurlRevisionSource>();
 #endif
 
-    tav::CMainDlg model(settings,
-                        tav::CMainDlg::Ports{op, *clock, *bridge, revisions.get(), locks.get()});
+    // The line database, when [Line] names one; a setting that cannot be used is told, and the
+    // station then works alone.
+    tav::LineSettings lineSettings;
+    std::string lineRefusal;
+    if (!tav::ReadLineSettings(base, lineSettings, lineRefusal))
+        op.ShowMessage(lineRefusal, {}, tav::MessageKind::Warning);
+    std::unique_ptr<tav::LineRecords> line;
+    tav::SystemClock senderClock;
+#ifdef TAV_HAVE_LINE
+    if (lineSettings.Enabled())
+        line = std::make_unique<tav::line::PgLineRecords>(lineSettings.database);
+#endif
+
+    tav::CMainDlg model(settings, tav::CMainDlg::Ports{op, *clock, *bridge, revisions.get(),
+                                                       locks.get(), line.get()});
     std::string components = std::string("Qt ") + qVersion();
 #ifdef TAV_HAVE_USB
     components += ", libusb " + tav::usb::LibusbVersion();
@@ -176,6 +194,11 @@ int main(int argc, char** argv) {
 #endif
     window.show();
     // Initialise once the window is on screen, so the operator sees the listing happen.
-    QTimer::singleShot(0, &window, [&model] { model.Initialize(); });
+    QTimer::singleShot(0, &window, [&] {
+        model.Initialize();
+#ifdef TAV_HAVE_LINE
+        if (line) model.UseLine(lineSettings, tav::line::HostName(), &senderClock);
+#endif
+    });
     return app.exec();
 }
