@@ -105,8 +105,8 @@ bool ReadLineSettings(const std::filesystem::path& baseFolder, LineSettings& set
     bool present = false;
     std::string error;
     if (!ReadRegularFileIfPresent(baseFolder / kServiceSettingsFile, text, present, &error)) {
-        reason = error;
-        return false;
+        settings.unreadable = error;
+        return true;
     }
     if (!present) return true;
     const IniDocument ini = IniDocument::Parse(text);

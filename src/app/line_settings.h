@@ -18,13 +18,17 @@ struct LineSettings {
     // A rolling-code download may go on while the database cannot be reached (its serial
     // range is then not reserved).  Off unless the settings turn it on.
     bool rollingWithoutDatabase = false;
+    // Why tavwriter.ini could not be read, when it stands there but cannot be: its [Line] is
+    // unknown, and the station works without a line database, saying so.
+    std::string unreadable;
 
     bool Enabled() const { return !database.empty(); }
 };
 
 // The [Line] settings of the working folder's tavwriter.ini.  False, with the reason, when
 // they cannot be used: a password written in the connection text is refused, since it would
-// stand in the clear in a file every operator can read.
+// stand in the clear in a file every operator can read.  A file that cannot be read gives
+// no line database and `unreadable` (the service codes are off then as well).
 bool ReadLineSettings(const std::filesystem::path& baseFolder, LineSettings& settings,
                       std::string& reason);
 

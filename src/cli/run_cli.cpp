@@ -334,6 +334,9 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         err << "tavwriter-cli: " << MissingWriterText(main, options.writerKey) << "\n";
         return kExitStepFailed;
     }
+    if (!lineSettings.unreadable.empty())
+        main.AddMessageLine("!!! No line database: its settings cannot be read: " +
+                            lineSettings.unreadable);
 #ifdef TAV_HAVE_LINE
     if (lineRecords) {
         main.UseLine(lineSettings, line::HostName(), &senderClock);

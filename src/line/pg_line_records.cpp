@@ -1,8 +1,8 @@
 #include "line/pg_line_records.h"
 
-#include <libpq-fe.h>
-
 #include <optional>
+
+#include "line/libpq_library.h"
 
 namespace tav::line {
 
@@ -61,36 +61,33 @@ std::string Trimmed(const char* text) {
 // A query's result, cleared when it goes.
 class PgLineRecords::Result {
   public:
-    explicit Result(PGresult* result) : result_(result) {}
-    ~Result() { PQclear(result_); }
+    Result(const LibPq& pq, PGresult* result) : pq_(pq), result_(result) {}
+    ~Result() { pq_.clear(result_); }
     Result(const Result&) = delete;
     Result& operator=(const Result&) = delete;
     bool Ok() const {
-        const ExecStatusType status = PQresultStatus(result_);
+        const ExecStatusType status = pq_.resultStatus(result_);
         return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
     }
-    int Rows() const { return PQntuples(result_); }
-    std::string Text(int row, int column) const { return PQgetvalue(result_, row, column); }
-    bool Null(int row, int column) const { return PQgetisnull(result_, row, column) != 0; }
-    std::string Error() const { return Trimmed(PQresultErrorMessage(result_)); }
-    std::string State() const {
-        const char* state = PQresultErrorField(result_, PG_DIAG_SQLSTATE);
-        return state ? state : "";
-    }
+    int Rows() const { return pq_.ntuples(result_); }
+    std::string Text(int row, int column) const { return pq_.getvalue(result_, row, column); }
+    bool Null(int row, int column) const { return pq_.getisnull(result_, row, column) != 0; }
+    std::string Error() const { return Trimmed(pq_.resultErrorMessage(result_)); }
 
   private:
+    const LibPq& pq_;
     PGresult* result_;
 };
 
 namespace {
 
 // Runs a statement with its values bound as text parameters.
-PGresult* Exec(pg_conn* conn, const char* sql,
+PGresult* Exec(const LibPq& pq, pg_conn* conn, const char* sql,
                const std::vector<std::optional<std::string>>& values) {
     std::vector<const char*> params;
     for (const auto& value : values) params.push_back(value ? value->c_str() : nullptr);
-    return PQexecParams(conn, sql, static_cast<int>(params.size()), nullptr, params.data(), nullptr,
-                        nullptr, 0);
+    return pq.execParams(conn, sql, static_cast<int>(params.size()), nullptr, params.data(),
+                         nullptr, nullptr, 0);
 }
 
 }  // namespace
@@ -102,24 +99,25 @@ PgLineRecords::~PgLineRecords() {
 }
 
 void PgLineRecords::Drop() {
-    if (conn_) PQfinish(conn_);
+    if (conn_) pq_->finish(conn_);
     conn_ = nullptr;
 }
 
 bool PgLineRecords::Connect(std::string& reason) {
-    if (conn_ && PQstatus(conn_) == CONNECTION_OK) return true;
+    if (conn_ && pq_->status(conn_) == CONNECTION_OK) return true;
     Drop();
+    if (!pq_ && !(pq_ = OpenLibPq(reason))) return false;
     // A short connect timeout unless the connection text sets its own: the text comes after
     // the defaults and overrides them.
     const char* keys[] = {"connect_timeout", "application_name", "dbname", nullptr};
     const char* values[] = {"5", "tavwriter", connection_.c_str(), nullptr};
-    conn_ = PQconnectdbParams(keys, values, 1);
+    conn_ = pq_->connectdbParams(keys, values, 1);
     if (!conn_) {
         reason = "out of memory";
         return false;
     }
-    if (PQstatus(conn_) != CONNECTION_OK) {
-        reason = Trimmed(PQerrorMessage(conn_));
+    if (pq_->status(conn_) != CONNECTION_OK) {
+        reason = Trimmed(pq_->errorMessage(conn_));
         Drop();
         return false;
     }
@@ -131,7 +129,7 @@ bool PgLineRecords::Ready(std::string& reason) {
     if (!Connect(reason)) return false;
     if (schemaChecked_) return true;
     {
-        Result version(PQexec(conn_, "SELECT max(version) FROM schema_version"));
+        Result version(*pq_, pq_->exec(conn_, "SELECT max(version) FROM schema_version"));
         if (version.Ok() && version.Rows() == 1 && !version.Null(0, 0) &&
             std::stoi(version.Text(0, 0)) >= kSchemaVersion) {
             schemaChecked_ = true;
@@ -145,7 +143,7 @@ bool PgLineRecords::Ready(std::string& reason) {
 
 bool PgLineRecords::CreateSchema(std::string& reason) {
     const auto run = [&](const char* sql) {
-        Result result(PQexec(conn_, sql));
+        Result result(*pq_, pq_->exec(conn_, sql));
         if (!result.Ok()) reason = result.Error();
         return result.Ok();
     };
@@ -154,7 +152,8 @@ bool PgLineRecords::CreateSchema(std::string& reason) {
         if (!run(kSchemaLock)) return false;
         if (!run("CREATE TABLE IF NOT EXISTS schema_version (version integer NOT NULL)"))
             return false;
-        Result version(PQexec(conn_, "SELECT coalesce(max(version), 0) FROM schema_version"));
+        Result version(*pq_,
+                       pq_->exec(conn_, "SELECT coalesce(max(version), 0) FROM schema_version"));
         if (!version.Ok()) {
             reason = version.Error();
             return false;
@@ -163,18 +162,19 @@ bool PgLineRecords::CreateSchema(std::string& reason) {
         if (have >= kSchemaVersion) return true;
         // Each version's changes in turn; version 1 is the first.
         if (have < 1 && !run(kSchemaV1)) return false;
-        Result stamp(Exec(conn_, "INSERT INTO schema_version (version) VALUES ($1::integer)",
+        Result stamp(*pq_,
+                     Exec(*pq_, conn_, "INSERT INTO schema_version (version) VALUES ($1::integer)",
                           {std::to_string(kSchemaVersion)}));
         if (!stamp.Ok()) reason = stamp.Error();
         return stamp.Ok();
     }();
     if (!done) {
-        Result rollback(PQexec(conn_, "ROLLBACK"));
-        if (PQstatus(conn_) != CONNECTION_OK) Drop();
+        Result rollback(*pq_, pq_->exec(conn_, "ROLLBACK"));
+        if (pq_->status(conn_) != CONNECTION_OK) Drop();
         return false;
     }
     if (run("COMMIT")) return true;
-    if (PQstatus(conn_) != CONNECTION_OK) Drop();
+    if (pq_->status(conn_) != CONNECTION_OK) Drop();
     return false;
 }
 
@@ -194,13 +194,14 @@ bool PgLineRecords::ShipPieces(const std::vector<LinePiece>& pieces, std::string
     for (int tries = 0; tries < 2; ++tries) {
         if (!Ready(reason)) return false;
         bool ok = true;
-        Result begin(PQexec(conn_, "BEGIN"));
+        Result begin(*pq_, pq_->exec(conn_, "BEGIN"));
         ok = begin.Ok();
         if (!ok) reason = begin.Error();
         for (std::size_t i = 0; ok && i < pieces.size(); ++i) {
             const LinePiece& p = pieces[i];
             Result insert(
-                Exec(conn_,
+                *pq_,
+                Exec(*pq_, conn_,
                      "INSERT INTO pieces (station, writer_key, log_file, piece, time, product, "
                      "tav_checksum, result_code, result_name, passed) VALUES ($1, $2, $3, "
                      "$4::integer, $5::timestamptz, $6, $7::bigint, $8::smallint, $9, "
@@ -212,14 +213,14 @@ bool PgLineRecords::ShipPieces(const std::vector<LinePiece>& pieces, std::string
             if (!ok) reason = insert.Error();
         }
         if (ok) {
-            Result commit(PQexec(conn_, "COMMIT"));
+            Result commit(*pq_, pq_->exec(conn_, "COMMIT"));
             ok = commit.Ok();
             if (ok) return true;
             reason = commit.Error();
         } else {
-            Result rollback(PQexec(conn_, "ROLLBACK"));
+            Result rollback(*pq_, pq_->exec(conn_, "ROLLBACK"));
         }
-        if (PQstatus(conn_) == CONNECTION_OK) return false;
+        if (pq_->status(conn_) == CONNECTION_OK) return false;
         Drop();
     }
     return false;
@@ -233,7 +234,8 @@ bool PgLineRecords::ShipDownload(const LineDownload& d, std::string& reason) {
     for (int tries = 0; tries < 2; ++tries) {
         if (!Ready(reason)) return false;
         Result insert(
-            Exec(conn_,
+            *pq_,
+            Exec(*pq_, conn_,
                  "INSERT INTO downloads (station, writer_key, log_file, first_piece, time, "
                  "product, tav_checksum, program_checksum, source_file, processes, "
                  "rolling_start, rolling_end) VALUES ($1, $2, $3, $4::integer, $5::timestamptz, "
@@ -244,7 +246,7 @@ bool PgLineRecords::ShipDownload(const LineDownload& d, std::string& reason) {
                   d.sourceFile, d.processes, number(d.rollingStart), number(d.rollingEnd)}));
         if (insert.Ok()) return true;
         reason = insert.Error();
-        if (PQstatus(conn_) == CONNECTION_OK) return false;
+        if (pq_->status(conn_) == CONNECTION_OK) return false;
         Drop();
     }
     return false;
@@ -258,23 +260,24 @@ ReserveOutcome PgLineRecords::Reserve(const SerialRange& range, SerialRange& hol
     for (int tries = 0; tries < 2; ++tries) {
         if (!Ready(reason)) return ReserveOutcome::Unreachable;
         // The exclusion constraint decides, whatever the timing between stations.
-        Result insert(Exec(conn_,
+        Result insert(*pq_,
+                      Exec(*pq_, conn_,
                            "INSERT INTO serial_ranges (product, station, serials) VALUES ($1, $2, "
                            "int8range($3::bigint, $4::bigint, '[]')) ON CONFLICT DO NOTHING",
                            values));
         if (!insert.Ok()) {
             reason = insert.Error();
-            if (PQstatus(conn_) == CONNECTION_OK) return ReserveOutcome::Unreachable;
+            if (pq_->status(conn_) == CONNECTION_OK) return ReserveOutcome::Unreachable;
             Drop();
             continue;
         }
-        Result held(Exec(conn_,
-                         "SELECT station, lower(serials), upper(serials) - 1, "
-                         "station = $2 AND serials = int8range($3::bigint, $4::bigint, '[]') "
-                         "FROM serial_ranges WHERE product = $1 AND "
-                         "serials && int8range($3::bigint, $4::bigint, '[]') "
-                         "ORDER BY 4 DESC, lower(serials)",
-                         values));
+        Result held(*pq_, Exec(*pq_, conn_,
+                               "SELECT station, lower(serials), upper(serials) - 1, "
+                               "station = $2 AND serials = int8range($3::bigint, $4::bigint, '[]') "
+                               "FROM serial_ranges WHERE product = $1 AND "
+                               "serials && int8range($3::bigint, $4::bigint, '[]') "
+                               "ORDER BY 4 DESC, lower(serials)",
+                               values));
         if (!held.Ok()) {
             reason = held.Error();
             return ReserveOutcome::Unreachable;
@@ -302,7 +305,8 @@ bool PgLineRecords::ReadStats(const std::string& now, std::vector<LineStatsRow>&
     rows.clear();
     for (int tries = 0; tries < 2; ++tries) {
         if (!Ready(reason)) return false;
-        Result totals(Exec(conn_,
+        Result totals(*pq_,
+                      Exec(*pq_, conn_,
                            "SELECT station, product, count(*), count(*) FILTER (WHERE passed), "
                            "count(*) FILTER (WHERE NOT passed), count(*) FILTER (WHERE time > "
                            "$1::timestamptz - interval '1 hour' AND time <= $1::timestamptz) "
@@ -310,14 +314,14 @@ bool PgLineRecords::ReadStats(const std::string& now, std::vector<LineStatsRow>&
                            {now}));
         if (!totals.Ok()) {
             reason = totals.Error();
-            if (PQstatus(conn_) == CONNECTION_OK) return false;
+            if (pq_->status(conn_) == CONNECTION_OK) return false;
             Drop();
             continue;
         }
-        Result failures(Exec(conn_,
-                             "SELECT station, product, result_name, count(*) FROM pieces "
-                             "WHERE NOT passed GROUP BY station, product, result_name",
-                             {}));
+        Result failures(*pq_, Exec(*pq_, conn_,
+                                   "SELECT station, product, result_name, count(*) FROM pieces "
+                                   "WHERE NOT passed GROUP BY station, product, result_name",
+                                   {}));
         if (!failures.Ok()) {
             reason = failures.Error();
             return false;

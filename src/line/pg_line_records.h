@@ -11,6 +11,8 @@ struct pg_conn;
 
 namespace tav::line {
 
+struct LibPq;
+
 // The schema this program creates and upgrades to.
 inline constexpr int kSchemaVersion = 1;
 
@@ -39,6 +41,7 @@ class PgLineRecords : public LineRecords {
     void Drop();
 
     std::string connection_;
+    const LibPq* pq_ = nullptr;  // opened on the first connection
     pg_conn* conn_ = nullptr;
     bool schemaChecked_ = false;
     std::mutex mutex_;
