@@ -158,10 +158,8 @@ void Piece(benchmark::State& state, Mode mode, bool inlineShipping) {
         main.OpenProductionLog();
         for (auto _ : state) main.Click(tav::main_ids::kAuto);
         state.SetItemsProcessed(state.iterations());
-        // The window's end waits for the sender's last attempt: not part of a piece.
-        state.PauseTiming();
+        // The window's end waits for the sender's last attempt, after the timed loop.
     }
-    state.ResumeTiming();
     if (mode == kUp || mode == kSlow) {
         const std::string rows = server.Sql(database, "SELECT count(*) FROM pieces");
         if (rows != std::to_string(settings.PassCount) + "\n")

@@ -2,7 +2,10 @@
 
 #include <charconv>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 
 #include "common/file_io.h"
 #include "production/result_codes.h"
@@ -101,6 +104,29 @@ bool WriteCursor(const std::filesystem::path& log, const LineCursor& cursor, std
     return WriteFileAtomically(path, LineCursorText(cursor), &error);
 }
 
+// The log's bytes from offset on.  The log is the program's own file in Log.
+bool ReadLogFrom(const std::filesystem::path& log, std::uint64_t offset, std::string& text,
+                 std::string& error) {
+    text.clear();
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(log, ec);
+    if (!std::filesystem::is_regular_file(status)) {
+        error = log.string() + " is not a regular file";
+        return false;
+    }
+    std::ifstream in(log, std::ios::binary);
+    if (!in || !in.seekg(static_cast<std::streamoff>(offset))) {
+        error = log.string() + " cannot be read";
+        return false;
+    }
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        error = log.string() + " cannot be read";
+        return false;
+    }
+    return true;
+}
+
 bool ReadCursor(const std::filesystem::path& log, LineCursor& cursor, std::string& error) {
     const std::filesystem::path path = LineCursorPath(log);
     std::string text;
@@ -190,12 +216,19 @@ std::optional<LineCursor> ParseLineCursor(std::string_view text) {
 }
 
 std::vector<LoggedPiece> ReadLoggedPieces(std::string_view text) {
+    LogPosition from;
+    return ReadLoggedPieces(text, from);
+}
+
+std::vector<LoggedPiece> ReadLoggedPieces(std::string_view text, const LogPosition& from) {
     std::vector<LoggedPiece> pieces;
-    std::string product;
-    std::uint32_t checksum = 0;
+    std::string product = from.product;
+    std::uint32_t checksum = from.checksum;
     std::vector<std::string_view> lines = Split(text, '\n');
     lines.pop_back();  // after the last line end: nothing, or a line being written
+    std::uint64_t offset = from.offset;
     for (std::string_view line : lines) {
+        offset += line.size() + 1;
         if (line.rfind(kProductPrefix, 0) == 0) {
             product = std::string(line.substr(sizeof kProductPrefix - 1));
             continue;
@@ -218,7 +251,8 @@ std::vector<LoggedPiece> ReadLoggedPieces(std::string_view text) {
         // The piece's place in the file names it: a second download in the same second
         // writes its header into the same log and starts its running numbers again, and its
         // pieces must not pass for the first ones already shipped.
-        piece.number = static_cast<int>(pieces.size()) + 1;
+        piece.number = from.pieces + static_cast<int>(pieces.size()) + 1;
+        piece.end = offset;
         piece.time = IsoLocalTime(*time);
         piece.passed = f[3] == "Pass";
         piece.code = static_cast<std::uint8_t>(code);
@@ -351,14 +385,23 @@ bool LineOutbox::ShipLog(const std::filesystem::path& log, bool& complete, std::
         cursor.downloads.erase(cursor.downloads.begin());
         if (!WriteCursor(log, cursor, reason)) return false;
     }
+    // Only what follows the last piece shipped is read again: a long log is not read whole
+    // after every piece.
+    LogPosition& position = positions_[log.filename().string()];
+    if (position.pieces != cursor.shipped) position = LogPosition{};
     std::string text;
-    bool present = false;
-    if (!ReadRegularFileIfPresent(log, text, present, &reason)) return false;
-    const std::vector<LoggedPiece> logged = ReadLoggedPieces(text);
-    while (cursor.shipped < static_cast<int>(logged.size())) {
-        const int end = std::min<int>(static_cast<int>(logged.size()), cursor.shipped + kBatch);
+    if (!ReadLogFrom(log, position.offset, text, reason)) return false;
+    const std::vector<LoggedPiece> read = ReadLoggedPieces(text, position);
+    // The pieces the cursor does not count yet (all of them, but when it was read from the
+    // start).
+    std::vector<LoggedPiece> logged;
+    for (const LoggedPiece& p : read)
+        if (p.number > cursor.shipped) logged.push_back(p);
+    std::size_t next = 0;
+    while (next < logged.size()) {
+        const std::size_t end = std::min<std::size_t>(logged.size(), next + kBatch);
         std::vector<LinePiece> batch;
-        for (int i = cursor.shipped; i < end; ++i) {
+        for (std::size_t i = next; i < end; ++i) {
             const LoggedPiece& p = logged[i];
             LinePiece piece;
             piece.station = cursor.station;
@@ -377,8 +420,11 @@ bool LineOutbox::ShipLog(const std::filesystem::path& log, bool& complete, std::
         if (!records_.ShipPieces(batch, reason)) return false;
         // Only what the database holds moves the cursor; a crash before this line ships the
         // batch again, which the database takes as already there.
-        cursor.shipped = end;
+        const LoggedPiece& last = logged[end - 1];
+        cursor.shipped = last.number;
         if (!WriteCursor(log, cursor, reason)) return false;
+        position = LogPosition{last.end, last.number, last.product, last.checksum};
+        next = end;
     }
     complete = true;
     return true;

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -46,10 +47,20 @@ struct LoggedPiece {
     std::uint8_t code = 0;
     std::string product;
     std::uint32_t checksum = 0;
+    std::uint64_t end = 0;  // the offset in the log just after its line
+};
+// Where reading a log goes on from: just after a piece line, with the header it stood under.
+struct LogPosition {
+    std::uint64_t offset = 0;
+    int pieces = 0;  // the pieces before offset
+    std::string product;
+    std::uint32_t checksum = 0;
 };
 // The complete piece lines of a log's text, in order; a last line without its line end (being
 // written) is left for later.
 std::vector<LoggedPiece> ReadLoggedPieces(std::string_view text);
+// The same for the text of a log from `from` on.
+std::vector<LoggedPiece> ReadLoggedPieces(std::string_view text, const LogPosition& from);
 
 // "YYYY-MM-DDThh:mm:ss+hh:mm" for a local time, with the offset the local time-zone rules give
 // it.
@@ -86,7 +97,8 @@ class LineOutbox {
     std::mutex mutex_;
     // Logs found fully shipped that no piece can be added to any more (not the newest).
     std::set<std::string> done_;
-    std::string newest_;  // the log this session writes to
+    std::string newest_;                            // the log this session writes to
+    std::map<std::string, LogPosition> positions_;  // how far each log has been shipped
 };
 
 // Ships on a thread of its own, so a piece never waits for the database: Kick() returns at
