@@ -107,10 +107,18 @@ bool PgLineRecords::Connect(std::string& reason) {
     if (conn_ && pq_->status(conn_) == CONNECTION_OK) return true;
     Drop();
     if (!pq_ && !(pq_ = OpenLibPq(reason))) return false;
-    // A short connect timeout unless the connection text sets its own: the text comes after
-    // the defaults and overrides them.
-    const char* keys[] = {"connect_timeout", "application_name", "dbname", nullptr};
-    const char* values[] = {"5", "tavwriter", connection_.c_str(), nullptr};
+    // Every wait has a bound: a short connect timeout, and a server that stops answering over
+    // TCP is given up after about ten seconds, unless the connection text sets its own (the
+    // text comes after the defaults and overrides them).
+    const char* keys[] = {"connect_timeout",
+                          "keepalives_idle",
+                          "keepalives_interval",
+                          "keepalives_count",
+                          "tcp_user_timeout",
+                          "application_name",
+                          "dbname",
+                          nullptr};
+    const char* values[] = {"5", "5", "2", "3", "10000", "tavwriter", connection_.c_str(), nullptr};
     conn_ = pq_->connectdbParams(keys, values, 1);
     if (!conn_) {
         reason = "out of memory";
