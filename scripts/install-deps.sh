@@ -7,6 +7,7 @@ pkgs=(
   clang libclang-rt-dev file
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libgl-dev
   libusb-1.0-0-dev libcurl4-openssl-dev
+  libpqxx-dev postgresql postgresql-contrib  # the line database and its tests' own server
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth umockdev libumockdev-dev python3
   srecord libxcb1-dev  # bench/cli_vs_tools.sh: srec_cat, and the window-map watch

@@ -37,6 +37,7 @@ struct LineDownload {
     std::string sourceFile;             // the program or project file the set-up came from
     std::string processes;              // the processes selected for AUTO, e.g. "E,B,P,V,R,S"
     std::string logFile;                // the log this set-up's pieces go to
+    int firstPiece = 1;                 // the number its first piece gets in that log
     std::optional<std::uint64_t> rollingStart;
     std::optional<std::uint64_t> rollingEnd;
 };
@@ -68,6 +69,8 @@ struct LineStatsRow {
     int passedLastHour = 0;                       // of piecesLastHour, those that passed
 };
 
+// The sender ships from a thread of its own while the window reserves ranges: an adapter
+// takes calls from more than one thread, one at a time or side by side.
 class LineRecords {
   public:
     virtual ~LineRecords() = default;

@@ -4,16 +4,21 @@
 // live in that feature's folder; this file holds the window itself.
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "app/line_records.h"
+#include "app/line_settings.h"
 #include "app/logged_piece.h"
 #include "app/ports.h"
 #include "app/session_settings.h"
 #include "app/window_model.h"
 
 namespace tav {
+
+class LineOutbox;
+class LineSender;
 
 // What the station knows of its Writer, for its status field and title.
 enum class WriterState {
@@ -129,6 +134,18 @@ class CMainDlg : public WindowModel {
         pieceListeners_.push_back(std::move(listener));
     }
 
+    // The line database (Ports::line).  The production log is its outbox: each log gets a
+    // cursor, each piece is shipped after its line is on the disk, and what is pending at
+    // start is shipped then.  With senderClock the shipping runs on a thread of its own (the
+    // front ends); without, each shipping is one attempt in the caller's thread (tests).
+    void UseLine(const LineSettings& settings, std::string hostName, Clock* senderClock);
+    bool LineInUse() const { return outbox_ != nullptr; }
+    // This station's name in the line's records.
+    std::string LineStation() const;
+    // Ships everything pending and waits, trying a few times; false with the reason when
+    // something is still pending.
+    bool SyncLine(std::string& reason);
+
     // Writer link.  Each call opens the selected Writer, exchanges its messages and closes it.
     // True when the device list has a Writer selected (the chosen one, else entry 0, after
     // every listing).
@@ -238,6 +255,14 @@ class CMainDlg : public WindowModel {
     // Writes what the production log lacks; false, with the operator told why, when it
     // still cannot be written.
     bool CatchUpProductionLog();
+    // The line database's part of the download: a cursor for the new log; the rolling-code
+    // range reserved before anything is sent (false: the download is refused, the operator
+    // told why); the set-up recorded once the download went through.
+    void StartLineLog();
+    bool ReserveSerials();
+    void RecordLineDownload();
+    // Ships in the background, or once here.
+    void ShipLine();
 
     SessionSettings& settings_;
     Ports ports_;
@@ -262,6 +287,11 @@ class CMainDlg : public WindowModel {
     std::string projectProgramPath_;
     int lastPiece_ = 0;          // the number of the piece logged last
     std::string lastPieceTime_;  // and when it was logged
+    LineSettings lineSettings_;
+    std::string hostName_;
+    // The sender ends before the outbox it ships from.
+    std::shared_ptr<LineOutbox> outbox_;
+    std::shared_ptr<LineSender> sender_;
 };
 
 }  // namespace tav

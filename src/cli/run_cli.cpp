@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/clocks.h"
 #include "app/control_ids.h"
+#include "app/line_settings.h"
 #include "app/main_dlg.h"
 #include "app/session_settings.h"
 #include "app/station_start.h"
@@ -20,6 +22,10 @@
 #include "production/piece_record.h"
 #ifdef TAV_HAVE_NET
 #include "net/curl_revision_source.h"
+#endif
+#ifdef TAV_HAVE_LINE
+#include "line/host_name.h"
+#include "line/pg_line_records.h"
 #endif
 
 namespace tav::cli {
@@ -278,8 +284,19 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     int shown = -1;        // the position last shown
     bool lineOpen = false;
     if (writer.attachOperator) writer.attachOperator(op);
+    // The line database, when [Line] names one.  It outlives the window, whose sender makes
+    // its last attempt when the window ends.
+    LineSettings lineSettings;
+    std::string lineRefusal;
+    const bool lineReadable = ReadLineSettings(workdir, lineSettings, lineRefusal);
+    std::unique_ptr<LineRecords> lineRecords;
+    SystemClock senderClock;
+#ifdef TAV_HAVE_LINE
+    if (lineSettings.Enabled())
+        lineRecords = std::make_unique<line::PgLineRecords>(lineSettings.database);
+#endif
     CMainDlg main(settings, CMainDlg::Ports{op, *writer.clock, *writer.bridge, revisions,
-                                            writer.locks.get()});
+                                            writer.locks.get(), lineRecords.get()});
     if (!options.quiet) {
         main.SetMessageLineListener([&out](const std::string& line) {
             out << line << "\n";
@@ -298,6 +315,19 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             return kExitUsage;
         }
     }
+
+    // A line database that cannot be used as set is no reason to work alone unnoticed.
+    if (!lineReadable) {
+        op.ShowMessage(lineRefusal, {}, MessageKind::Warning);
+        return kExitStepFailed;
+    }
+#ifndef TAV_HAVE_LINE
+    if (lineSettings.Enabled()) {
+        op.ShowMessage("This tavwriter-cli was built without the line database.", {},
+                       MessageKind::Warning);
+        return kExitStepFailed;
+    }
+#endif
 
     // One station per working folder, held until the session ends; User must be a folder of
     // its own.
@@ -336,6 +366,16 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         err << "tavwriter-cli: " << MissingWriterText(main, options.writerKey) << "\n";
         return kExitStepFailed;
     }
+    if (!lineSettings.unreadable.empty())
+        main.AddMessageLine("!!! No line database: its settings cannot be read: " +
+                            lineSettings.unreadable);
+#ifdef TAV_HAVE_LINE
+    if (lineRecords) {
+        main.UseLine(lineSettings, line::HostName(), &senderClock);
+        context.line = lineRecords.get();
+        context.station = main.LineStation();
+    }
+#endif
 
     // The closing summary of a session that ran pieces: on standard error, so that standard
     // output stays the message list alone.

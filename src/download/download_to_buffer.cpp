@@ -111,6 +111,8 @@ void CMainDlg::OnDownload() {
     // The selection is fixed here; a process run compares against it.
     s.gChkProcess = SelectionFromBoxes(*this, true);
     const bool rolling = Checked(kChkRolling);
+    // The serial numbers are the line's before the Writer hears of them.
+    if (rolling && !ReserveSerials()) return;
     if (rolling) {
         const std::optional<std::uint8_t> bank = QueryRollingBank(*this);
         if (!bank) return;
@@ -149,6 +151,7 @@ void CMainDlg::OnDownload() {
     s.FailCount = 0;
     s.DownloadedProcess = s.gChkProcess;
     SetText(kCounter, " ");
+    RecordLineDownload();
 }
 
 }  // namespace tav

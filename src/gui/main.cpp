@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/clocks.h"
+#include "app/line_settings.h"
 #include "app/main_dlg.h"
 #include "app/null_bridge.h"
 #include "app/session_settings.h"
@@ -27,6 +28,10 @@
 #include "sim/virtual_bridge.h"
 #ifdef TAV_HAVE_USB
 #include "usb/usb_bridge.h"
+#endif
+#ifdef TAV_HAVE_LINE
+#include "line/host_name.h"
+#include "line/pg_line_records.h"
 #endif
 #ifdef TAV_HAVE_NET
 #include "net/curl_revision_source.h"
@@ -160,8 +165,21 @@ int main(int argc, char** argv) {
     revisions = std::make_unique<tav::net::CurlRevisionSource>();
 #endif
 
-    tav::CMainDlg model(settings,
-                        tav::CMainDlg::Ports{op, *clock, *bridge, revisions.get(), locks.get()});
+    // The line database, when [Line] names one; a setting that cannot be used is told, and the
+    // station then works alone.
+    tav::LineSettings lineSettings;
+    std::string lineRefusal;
+    if (!tav::ReadLineSettings(base, lineSettings, lineRefusal))
+        op.ShowMessage(lineRefusal, {}, tav::MessageKind::Warning);
+    std::unique_ptr<tav::LineRecords> line;
+    tav::SystemClock senderClock;
+#ifdef TAV_HAVE_LINE
+    if (lineSettings.Enabled())
+        line = std::make_unique<tav::line::PgLineRecords>(lineSettings.database);
+#endif
+
+    tav::CMainDlg model(settings, tav::CMainDlg::Ports{op, *clock, *bridge, revisions.get(),
+                                                       locks.get(), line.get()});
     std::string components = std::string("Qt ") + qVersion();
 #ifdef TAV_HAVE_USB
     components += ", libusb " + tav::usb::LibusbVersion();
@@ -171,7 +189,7 @@ int main(int argc, char** argv) {
     tav::gui::ApplyZoom(tav::ReadZoomPercent(base));
     tav::gui::MainWindow window(model, *bridge);
     if (virtualBridge) tav::gui::AddVirtualWriterMenu(window, *virtualBridge);
-    tav::gui::AddStatisticsMenu(window, model, nullptr, {});
+    tav::gui::AddStatisticsMenu(window, model, line.get(), {});
     op.SetParent(&window);
 #ifdef TAV_HAVE_USB
     // Access problems of the USB device (no permission) are told to the operator.
@@ -182,6 +200,11 @@ int main(int argc, char** argv) {
 #endif
     window.show();
     // Initialise once the window is on screen, so the operator sees the listing happen.
-    QTimer::singleShot(0, &window, [&model] { model.Initialize(); });
+    QTimer::singleShot(0, &window, [&] {
+        model.Initialize();
+#ifdef TAV_HAVE_LINE
+        if (line) model.UseLine(lineSettings, tav::line::HostName(), &senderClock);
+#endif
+    });
     return app.exec();
 }

@@ -67,6 +67,7 @@ void CMainDlg::OpenProductionLog() {
         unwrittenLog_.clear();
     else
         AddMessageLine(kLogCannotBeWritten + error);
+    StartLineLog();
 }
 
 void CMainDlg::LogCaughtUp() {
@@ -75,6 +76,8 @@ void CMainDlg::LogCaughtUp() {
     pieces.swap(unwrittenPieces_);
     for (const LoggedPiece& piece : pieces)
         for (const auto& listener : pieceListeners_) listener(piece);
+    // The line database ships from the log itself, so what is on the disk now may go.
+    ShipLine();
 }
 
 void CMainDlg::LogPiece(bool pass, std::uint8_t code) {
