@@ -317,7 +317,9 @@ bool PgLineRecords::ReadStats(const std::string& now, std::vector<LineStatsRow>&
                       Exec(*pq_, conn_,
                            "SELECT station, product, count(*), count(*) FILTER (WHERE passed), "
                            "count(*) FILTER (WHERE NOT passed), count(*) FILTER (WHERE time > "
-                           "$1::timestamptz - interval '1 hour' AND time <= $1::timestamptz) "
+                           "$1::timestamptz - interval '1 hour' AND time <= $1::timestamptz), "
+                           "count(*) FILTER (WHERE passed AND time > $1::timestamptz - "
+                           "interval '1 hour' AND time <= $1::timestamptz) "
                            "FROM pieces GROUP BY station, product ORDER BY station, product",
                            {now}));
         if (!totals.Ok()) {
@@ -342,6 +344,7 @@ bool PgLineRecords::ReadStats(const std::string& now, std::vector<LineStatsRow>&
             row.passed = std::stoi(totals.Text(r, 3));
             row.failed = std::stoi(totals.Text(r, 4));
             row.piecesLastHour = std::stoi(totals.Text(r, 5));
+            row.passedLastHour = std::stoi(totals.Text(r, 6));
             for (int f = 0; f < failures.Rows(); ++f)
                 if (failures.Text(f, 0) == row.station && failures.Text(f, 1) == row.product)
                     row.failuresByResult[failures.Text(f, 2)] = std::stoi(failures.Text(f, 3));

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "common/file_io.h"
+#include "production/piece_record.h"
 #include "production/result_codes.h"
 
 namespace tav {
@@ -215,13 +216,13 @@ std::optional<LineCursor> ParseLineCursor(std::string_view text) {
     return c;
 }
 
-std::vector<LoggedPiece> ReadLoggedPieces(std::string_view text) {
+std::vector<OutboxPiece> ReadOutboxPieces(std::string_view text) {
     LogPosition from;
-    return ReadLoggedPieces(text, from);
+    return ReadOutboxPieces(text, from);
 }
 
-std::vector<LoggedPiece> ReadLoggedPieces(std::string_view text, const LogPosition& from) {
-    std::vector<LoggedPiece> pieces;
+std::vector<OutboxPiece> ReadOutboxPieces(std::string_view text, const LogPosition& from) {
+    std::vector<OutboxPiece> pieces;
     std::string product = from.product;
     std::uint32_t checksum = from.checksum;
     std::vector<std::string_view> lines = Split(text, '\n');
@@ -242,7 +243,7 @@ std::vector<LoggedPiece> ReadLoggedPieces(std::string_view text, const LogPositi
         const auto f = Split(line, '\t');
         if (f.size() != 6 || f[0].size() != 6 || f[4].size() != 0 || f[5].rfind("0x", 0) != 0)
             continue;
-        LoggedPiece piece;
+        OutboxPiece piece;
         std::uint32_t code = 0;
         const std::optional<LocalTime> time = ParseLogTime(f[1], f[2]);
         if (!WholeNumber(f[0], piece.number) || !time || (f[3] != "Pass" && f[3] != "Fail") ||
@@ -263,33 +264,6 @@ std::vector<LoggedPiece> ReadLoggedPieces(std::string_view text, const LogPositi
     return pieces;
 }
 
-std::string IsoLocalTime(const LocalTime& time) {
-    std::tm tm{};
-    tm.tm_year = time.year - 1900;
-    tm.tm_mon = time.month - 1;
-    tm.tm_mday = time.day;
-    tm.tm_hour = time.hour;
-    tm.tm_min = time.minute;
-    tm.tm_sec = time.second;
-    tm.tm_isdst = -1;
-    const std::time_t instant = std::mktime(&tm);
-    long offset = 0;
-    if (instant != static_cast<std::time_t>(-1)) {
-        // The local fields read as if they were UTC, less the instant: the local offset.
-        using namespace std::chrono;
-        const sys_days day = year(tm.tm_year + 1900) / month(tm.tm_mon + 1) / tm.tm_mday;
-        const long long asUtc = day.time_since_epoch().count() * 86400LL + tm.tm_hour * 3600LL +
-                                tm.tm_min * 60LL + tm.tm_sec;
-        offset = static_cast<long>(asUtc - static_cast<long long>(instant));
-    }
-    const char sign = offset < 0 ? '-' : '+';
-    const long minutes = (offset < 0 ? -offset : offset) / 60;
-    char text[40];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02ld:%02ld", time.year,
-                  time.month, time.day, time.hour, time.minute, time.second, sign, minutes / 60,
-                  minutes % 60);
-    return text;
-}
 
 // ---------------------------------------------------------------------------------------
 
@@ -323,7 +297,7 @@ bool LineOutbox::RecordDownload(const std::filesystem::path& log, const LineDown
     bool present = false;
     ReadRegularFileIfPresent(log, text, present);
     LineDownload d = download;
-    d.firstPiece = static_cast<int>(ReadLoggedPieces(text).size()) + 1;
+    d.firstPiece = static_cast<int>(ReadOutboxPieces(text).size()) + 1;
     cursor.downloads.push_back(std::move(d));
     return WriteCursor(log, cursor, error);
 }
@@ -391,18 +365,18 @@ bool LineOutbox::ShipLog(const std::filesystem::path& log, bool& complete, std::
     if (position.pieces != cursor.shipped) position = LogPosition{};
     std::string text;
     if (!ReadLogFrom(log, position.offset, text, reason)) return false;
-    const std::vector<LoggedPiece> read = ReadLoggedPieces(text, position);
+    const std::vector<OutboxPiece> read = ReadOutboxPieces(text, position);
     // The pieces the cursor does not count yet (all of them, but when it was read from the
     // start).
-    std::vector<LoggedPiece> logged;
-    for (const LoggedPiece& p : read)
+    std::vector<OutboxPiece> logged;
+    for (const OutboxPiece& p : read)
         if (p.number > cursor.shipped) logged.push_back(p);
     std::size_t next = 0;
     while (next < logged.size()) {
         const std::size_t end = std::min<std::size_t>(logged.size(), next + kBatch);
         std::vector<LinePiece> batch;
         for (std::size_t i = next; i < end; ++i) {
-            const LoggedPiece& p = logged[i];
+            const OutboxPiece& p = logged[i];
             LinePiece piece;
             piece.station = cursor.station;
             piece.writerKey = cursor.writerKey;
@@ -412,15 +386,15 @@ bool LineOutbox::ShipLog(const std::filesystem::path& log, bool& complete, std::
             piece.product = p.product;
             piece.checksum = p.checksum;
             piece.resultCode = p.code;
-            piece.resultName =
-                std::string(ResultCodeName(static_cast<std::uint8_t>(cursor.deviceType), p.code));
+            // Named as the local statistics name it, so both sources give the same figures.
+            piece.resultName = PieceResultName(p.product, p.code, p.passed);
             piece.passed = p.passed;
             batch.push_back(std::move(piece));
         }
         if (!records_.ShipPieces(batch, reason)) return false;
         // Only what the database holds moves the cursor; a crash before this line ships the
         // batch again, which the database takes as already there.
-        const LoggedPiece& last = logged[end - 1];
+        const OutboxPiece& last = logged[end - 1];
         cursor.shipped = last.number;
         if (!WriteCursor(log, cursor, reason)) return false;
         position = LogPosition{last.end, last.number, last.product, last.checksum};

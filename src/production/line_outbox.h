@@ -39,7 +39,7 @@ std::string LineCursorText(const LineCursor& cursor);
 std::optional<LineCursor> ParseLineCursor(std::string_view text);
 
 // One piece line of a production log, with the header it stands under.
-struct LoggedPiece {
+struct OutboxPiece {
     int number = 0;    // its place among the log's pieces: the running number the line shows,
                        // counted on across a second header of the same second
     std::string time;  // ISO 8601 with the local offset
@@ -58,13 +58,10 @@ struct LogPosition {
 };
 // The complete piece lines of a log's text, in order; a last line without its line end (being
 // written) is left for later.
-std::vector<LoggedPiece> ReadLoggedPieces(std::string_view text);
+std::vector<OutboxPiece> ReadOutboxPieces(std::string_view text);
 // The same for the text of a log from `from` on.
-std::vector<LoggedPiece> ReadLoggedPieces(std::string_view text, const LogPosition& from);
+std::vector<OutboxPiece> ReadOutboxPieces(std::string_view text, const LogPosition& from);
 
-// "YYYY-MM-DDThh:mm:ss+hh:mm" for a local time, with the offset the local time-zone rules give
-// it.
-std::string IsoLocalTime(const LocalTime& time);
 
 class LineOutbox {
   public:

@@ -7,6 +7,7 @@
 #include "app/main_dlg.h"
 #include "common/cformat.h"
 #include "production/line_outbox.h"
+#include "production/piece_record.h"
 #include "production/process_selection.h"
 
 namespace tav {

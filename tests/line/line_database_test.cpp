@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <regex>
 #include <thread>
 
 #include "app/clocks.h"
@@ -95,6 +96,33 @@ TEST_F(LineDatabase, PiecesArriveOnceThroughAnOutageAndSyncShipsTheRest) {
     EXPECT_EQ(Sql("SELECT count(*) FROM pieces"), "8\n");
     EXPECT_EQ(Sql("SELECT piece, passed, result_name FROM pieces ORDER BY time, piece LIMIT 1"),
               "1|t|NO_ERR\n");
+}
+
+// What stats prints from the line database and from the Log folder, the source, the time and
+// the station's name aside (a station without [Line] has no name).
+std::string StatsFigures(const std::string& out) {
+    const std::size_t at = out.find("{\"source\":");
+    if (at == std::string::npos) return "no JSON in: " + out;
+    std::string json = out.substr(at, out.find('\n', at) - at);
+    json = std::regex_replace(json, std::regex(R"("source":"[^"]*","time":"[^"]*")"), "");
+    return std::regex_replace(json, std::regex(R"("station":"[^"]*")"), "");
+}
+
+TEST_F(LineDatabase, StatsFromTheDatabaseAndFromTheLogsAgree) {
+    test::TempDir dir;
+    SetLine(dir, "st1");
+    const test::CliRun run =
+        test::RunOnSim(dir, Production(dir, {"auto=4", "sync"}), {"--sim-result", "00,0D,00,0D"});
+    ASSERT_EQ(run.status, 3) << run.err;
+    const test::CliRun fromDatabase = test::RunOnSim(dir, {"stats=json"});
+    ASSERT_EQ(fromDatabase.status, 0) << fromDatabase.err;
+    EXPECT_NE(fromDatabase.out.find("\"pieces\":4,\"passed\":2,\"failed\":2,"), std::string::npos)
+        << fromDatabase.out;
+
+    test::WriteFile(dir / "tavwriter.ini", "");
+    const test::CliRun fromLogs = test::RunOnSim(dir, {"stats=json"});
+    ASSERT_EQ(fromLogs.status, 0) << fromLogs.err;
+    EXPECT_EQ(StatsFigures(fromDatabase.out), StatsFigures(fromLogs.out));
 }
 
 TEST_F(LineDatabase, AnOverlappingRangeIsRefusedBeforeTheWriterHearsOfItTheSameRangeIsNot) {

@@ -54,7 +54,7 @@ TEST(LoggedPieces, CompleteLinesOnlyNumberedOnAcrossASecondHeader) {
                              kHeader +
                              "000001\t2026/12/13\t10:00:00\tFail\t\t0x1F\n"
                              "000002\t2026/12/13\t10:00:01\tPa";  // being written
-    const std::vector<LoggedPiece> pieces = ReadLoggedPieces(text);
+    const std::vector<OutboxPiece> pieces = ReadOutboxPieces(text);
     ASSERT_EQ(pieces.size(), 3u);
     EXPECT_EQ(pieces[0].number, 1);
     EXPECT_TRUE(pieces[0].passed);
