@@ -8,6 +8,7 @@
 #include "production/piece_record.h"
 #include "production/production_log.h"
 #include "support/main_window_fixture.h"
+#include "support/posix_bits.h"
 #include "support/temp_dir.h"
 
 namespace tav {
@@ -18,14 +19,14 @@ class ZoneForTest {
   public:
     explicit ZoneForTest(const char* zone) {
         if (const char* old = std::getenv("TZ")) old_ = old, hadOld_ = true;
-        setenv("TZ", zone, 1);
+        test::SetEnvironment("TZ", zone);
         tzset();
     }
     ~ZoneForTest() {
         if (hadOld_)
-            setenv("TZ", old_.c_str(), 1);
+            test::SetEnvironment("TZ", old_.c_str());
         else
-            unsetenv("TZ");
+            test::UnsetEnvironment("TZ");
         tzset();
     }
 
@@ -230,7 +231,7 @@ TEST_F(LogFolderStats, NoLogsNoRowsAndAnUnreadableLogFails) {
     Write("log_20261213080000.txt", Header("KR3579", 1));
     std::filesystem::permissions(dir / "Log" / "log_20261213080000.txt",
                                  std::filesystem::perms::none);
-    if (std::FILE* f = std::fopen((dir / "Log" / "log_20261213080000.txt").c_str(), "r")) {
+    if (std::FILE* f = std::fopen((dir / "Log" / "log_20261213080000.txt").string().c_str(), "r")) {
         std::fclose(f);
         GTEST_SKIP() << "running with rights that read any file";
     }

@@ -2,6 +2,8 @@
 
 #ifdef _WIN32
 
+#include <cstdlib>
+
 namespace tav::test {
 
 int MakeFifo(const std::filesystem::path&, std::uint32_t) {
@@ -19,6 +21,12 @@ std::uint32_t ModeOf(const std::filesystem::path&) {
 }
 int ExitStatus(int systemResult) {
     return systemResult;
+}
+void SetEnvironment(const char* name, const char* value) {
+    _putenv_s(name, value);
+}
+void UnsetEnvironment(const char* name) {
+    _putenv_s(name, "");
 }
 FileSizeLimit::~FileSizeLimit() = default;
 bool FileSizeLimit::Set() {
@@ -38,6 +46,13 @@ bool FileSizeLimit::Set() {
 #include <csignal>
 
 namespace tav::test {
+
+void SetEnvironment(const char* name, const char* value) {
+    setenv(name, value, 1);
+}
+void UnsetEnvironment(const char* name) {
+    unsetenv(name);
+}
 
 int MakeFifo(const std::filesystem::path& path, std::uint32_t mode) {
     return ::mkfifo(path.c_str(), static_cast<mode_t>(mode));

@@ -37,6 +37,11 @@ class FileSizeLimit {
     void (*handler_)(int) = nullptr;
 };
 
+// Sets an environment variable (an empty value on Windows, which cannot keep one), or
+// removes it.
+void SetEnvironment(const char* name, const char* value);
+void UnsetEnvironment(const char* name);
+
 // The exit status of a program that std::system ran; -1 when it did not exit (a signal
 // ended it).
 int ExitStatus(int systemResult);
