@@ -53,7 +53,9 @@ declare -A skip=(
   [test_options]="OptionDialogTest.AUserDataFileThatCannotBeReadIsRefused"  # $fifo
   [test_platform]="LockFiles.WhatCannotBeLockedSaysWhy:LockFiles.AFifoUnderTheNameIsRefusedAtOnce:WorkFolderLockFile.OneStationPerFolder"
   # $link; $fifo
-  [test_production]="ProductionRunTest.TheProgramsExitStatus"  # runs the program through a POSIX shell
+  [test_production]="ProductionRunTest.TheProgramsExitStatus:PieceTime.IsoTimeCarriesTheOffsetOfItsDate"
+  # TheProgramsExitStatus: runs the program through a POSIX shell; IsoTime: sets TZ to POSIX
+  # rule texts (CET-1CEST,M3.5.0,M10.5.0/3), whose change dates the Windows C library ignores
   [test_project]="ProjectFileTest.OnlyARegularFileIsLoaded:ProjectDialogTest.UnreadableSettingsAndEmptyCodesUnlockNothing"
   # $fifo; $link
   [test_readback]="ReadDlgTest.AReadBackFileThatIsNoFileIsReportedAndNothingIsShownOrSaved"  # $fifo
